@@ -1,0 +1,9 @@
+#include "core/config.h"
+
+namespace mardun {
+
+TConfig Config;
+
+void ResetConfig() { Config = TConfig{}; }
+
+}  // namespace mardun

@@ -1,0 +1,60 @@
+#pragma once
+// The depot store: the holdings in memory, "Depot.Dat" (all depots' records) and
+// "Depot.kq" (the nine depot names). Positions are 1-based, as every caller counts.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/aktie.h"
+
+namespace mardun {
+
+inline constexpr int kDepotCount = 9;
+
+// The list grows as needed: there is no fixed capacity to run into.
+extern std::vector<TAktie> Holdings;
+// 0 while the list holds all depots, else 1..9.
+extern int CurrentDepot;
+
+inline int HoldingCount() { return static_cast<int>(Holdings.size()); }
+inline TAktie& Holding(int pos) { return Holdings[static_cast<std::size_t>(pos - 1)]; }
+// Appends a record at HoldingCount() + 1 and returns its position.
+int AppendHolding(const TAktie& holding);
+// Removes the holding at pos; the ones behind it move one place forward.
+void EraseHolding(int pos);
+
+// Name of depot d (1..9); empty means the depot does not exist.
+std::string& DepotName(int d);
+bool DepotExists(int d);
+
+// Replaces the list by the holdings of depot d (0: all depots) and makes d current.
+void ReadAktien(int depot);
+// Writes the list into "Depot.Dat", replacing the current depot's records there (all
+// records when CurrentDepot is 0). Holdings with the deleted bit are left out.
+void SaveDepot();
+// Appends every record of the file to the list, assigned to depot d.
+void ImportDepotFile(int depot, const std::string& path);
+
+void ReadDepotNames();
+void WriteDepotNames();
+
+void SetStatus(int pos, int bit, bool on);
+bool HasStatus(int pos, int bit);
+// The once-per-listing test: true when an earlier holding with the same Symbol and
+// Waehrung has been seen since the last ClearMarks.
+bool IsDuplicateQuote(int pos);
+void ClearMarks(bool value);
+
+// At start: a "Depot.$$$" without "Depot.Dat" is the complete file of a save that was
+// interrupted between erase and rename (older versions erased first) and becomes
+// "Depot.Dat"; one beside "Depot.Dat" is a leftover and is removed.
+void RecoverInterruptedSave();
+
+// Empty list, no names, CurrentDepot 1 (tests).
+void ResetDepotStore();
+
+inline constexpr const char* kDepotFile = "Depot.Dat";
+inline constexpr const char* kDepotTempFile = "Depot.$$$";
+inline constexpr const char* kDepotNamesFile = "Depot.kq";
+
+}  // namespace mardun

@@ -1,0 +1,128 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/fatal_error.h"
+
+namespace mardun {
+namespace {
+
+std::function<void(std::string_view)>& StepHook() {
+    static std::function<void(std::string_view)> hook;
+    return hook;
+}
+
+void Step(std::string_view name) {
+    if (StepHook()) StepHook()(name);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void SetAtomicStepHookForTesting(std::function<void(std::string_view)> hook) {
+    StepHook() = std::move(hook);
+}
+
+int ReadFileBytes(const std::string& path, std::string& out, std::string_view operation) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            throw FatalError(std::string(operation), path, err);
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+AtomicFile::AtomicFile(std::string target, std::string operation, std::string temp_path)
+    : target_(std::move(target)),
+      temp_(temp_path.empty() ? target_ + ".tmp" : std::move(temp_path)),
+      operation_(std::move(operation)) {
+    Step("create");
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw FatalError(operation_, temp_, errno);
+}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_.c_str());
+}
+
+void AtomicFile::Write(std::string_view data) {
+    buffer_.append(data);
+    if (buffer_.size() >= 65536) Flush();
+}
+
+void AtomicFile::Flush() {
+    Step("write");
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+}
+
+void AtomicFile::Fail(int error_number) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+    committed_ = true;  // nothing left to clean up
+    throw FatalError(operation_, target_, error_number);
+}
+
+void AtomicFile::Commit() {
+    Flush();
+    Step("fsync");
+    if (::fsync(fd_) != 0) Fail(errno);
+    if (::close(fd_) != 0) {
+        fd_ = -1;
+        Fail(errno);
+    }
+    fd_ = -1;
+    Step("rename");
+    // rename replaces the target even when the user made it read-only: POSIX asks
+    // only for write access to the directory.
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp_.c_str());
+        committed_ = true;
+        throw FatalError(operation_, target_, err);
+    }
+    committed_ = true;
+    Step("dirsync");
+    int dir = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);  // best effort: some file systems refuse fsync on directories
+        ::close(dir);
+    }
+}
+
+}  // namespace mardun

@@ -1,0 +1,49 @@
+#pragma once
+// File services on POSIX: whole-file reads, and the atomic replacement that every
+// file the program writes goes through.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace mardun {
+
+// Reads the whole file into out. Returns 0, or the errno of the failed open; a read
+// failure after a successful open is fatal (FatalError with the given operation).
+int ReadFileBytes(const std::string& path, std::string& out, std::string_view operation);
+
+// Writes a file by the safe road: a temporary file beside it, written, flushed to disk,
+// renamed over the target, the directory flushed. Until Commit the target is untouched;
+// a failure removes the temporary file and throws FatalError, so the target is always
+// either the old or the new file.
+class AtomicFile {
+public:
+    // temp_path may be given where the temporary name is part of the file format
+    // ("Depot.$$$"); otherwise the target name with ".tmp" appended is used.
+    AtomicFile(std::string target, std::string operation, std::string temp_path = {});
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void Write(std::string_view data);
+    void Commit();
+
+    const std::string& Target() const { return target_; }
+
+private:
+    [[noreturn]] void Fail(int error_number);
+    void Flush();
+
+    std::string target_;
+    std::string temp_;
+    std::string operation_;
+    std::string buffer_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Test hook: called with the name of each step of an atomic write ("create", "write",
+// "fsync", "rename", "dirsync") before it runs. A crash test kills the process there.
+void SetAtomicStepHookForTesting(std::function<void(std::string_view step)> hook);
+
+}  // namespace mardun
