@@ -1,0 +1,52 @@
+#include "core/number_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/depot_store.h"
+#include "core/gains.h"
+
+namespace mardun {
+namespace {
+
+std::string PadLeft(std::string s, int w) {
+    if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+    return s;
+}
+
+std::string Fixed(long double value, int d) {
+    if (!std::isfinite(value)) value = 0;
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%.*Lf", d, value);
+    std::string s = buf;
+    // "-0.00" for a tiny negative value is what the sign already says; keep "0.00".
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+}  // namespace
+
+std::string RealText(long double value, int w, int d) { return PadLeft(Fixed(value, d), w); }
+
+std::string SignedText(long double value, int w, int d) {
+    std::string sign;
+    if (value > 0) {
+        sign = "+";
+    } else if (value == 0) {
+        sign = "\xF1";  // "±" in code page 850
+    } else {
+        sign = "-";
+    }
+    return PadLeft(sign + Fixed(std::fabs(value), d), w);
+}
+
+std::string IntWidthText(long long value, int w) { return PadLeft(std::to_string(value), w); }
+
+long double GewinnProzent(int pos) {
+    if (Holding(pos).Stueckpreis.value() <= 0) return 0;
+    const long double kauf = Kaufwert(pos);
+    if (kauf == 0) return 0;
+    return Istwert(pos) * 100 / kauf - 100;
+}
+
+}  // namespace mardun

@@ -1,0 +1,97 @@
+#include "core/sorting.h"
+
+#include <string>
+#include <utility>
+
+#include "core/config.h"
+#include "core/cp850.h"
+#include "core/depot_store.h"
+#include "core/gains.h"
+#include "core/number_text.h"
+
+namespace mardun {
+namespace {
+
+// The quicksort every order uses. KeyOf computes a holding's key; Before(a, b) says
+// that key a comes before key b in the wanted direction. The pivot key is a copy, so
+// exchanges do not change it; price keys are computed anew at every comparison.
+template <typename KeyOf, typename Before>
+void QuickSort(int lo, int hi, KeyOf key_of, Before before) {
+    int i = lo;
+    int j = hi;
+    const auto x = key_of(Holding((lo + hi) / 2));
+    do {
+        while (before(key_of(Holding(i)), x)) ++i;
+        while (before(x, key_of(Holding(j)))) --j;
+        if (i <= j) {
+            std::swap(Holding(i), Holding(j));
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+    if (lo < j) QuickSort(lo, j, key_of, before);
+    if (i < hi) QuickSort(i, hi, key_of, before);
+}
+
+template <typename KeyOf, typename Before>
+void Sort(int lo, int hi, KeyOf key_of, Before before) {
+    if (lo >= hi) return;
+    QuickSort(lo, hi, key_of, before);
+}
+
+// Character codes compared as unsigned bytes: umlauts (0x80 and up) sort after letters.
+bool TextBefore(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+}  // namespace
+
+void SortByWknBoerse(int lo, int hi) {
+    Sort(
+        lo, hi, [](const TAktie& a) { return UpperCp850(a.WKN) + UpperCp850(a.Boerse); }, TextBefore);
+}
+
+void SortBySymbol(int lo, int hi) {
+    Sort(lo, hi, [](const TAktie& a) { return UpperCp850(a.Symbol); }, TextBefore);
+}
+
+void SortByKaufdatum(int lo, int hi) {
+    Sort(
+        lo, hi, [](const TAktie& a) { return a.Kaufdatum; }, [](std::int32_t a, std::int32_t b) { return a < b; });
+}
+
+void SortByWaehrung(int lo, int hi) {
+    Sort(lo, hi, [](const TAktie& a) { return a.Waehrung; }, TextBefore);
+}
+
+void SortByVortagProzent(int lo, int hi) {
+    Sort(
+        lo, hi, [](const TAktie& a) { return ProzentAenderung(a.Vortag, a.Kurs); },
+        [](long double a, long double b) { return a > b; });
+}
+
+void SortByGewinnProzent(int lo, int hi) {
+    // GewinnProzent works by position; the record is found by address in the list.
+    Sort(
+        lo, hi,
+        [](const TAktie& a) {
+            const int pos = static_cast<int>(&a - Holdings.data()) + 1;
+            return GewinnProzent(pos);
+        },
+        [](long double a, long double b) { return a > b; });
+}
+
+void ApplySortSetting() {
+    const int n = HoldingCount();
+    switch (Config.SortMode) {
+        case 1: SortByWknBoerse(1, n); break;
+        case 2: SortByKaufdatum(1, n); break;
+        case 3: SortByVortagProzent(1, n); break;
+        case 4: SortByGewinnProzent(1, n); break;
+        default: break;
+    }
+}
+
+}  // namespace mardun
