@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "core/depot_store.h"
+#include "core/gains.h"
+#include "core/number_text.h"
+
+namespace mardun {
+namespace {
+
+class Gains : public ::testing::Test {
+protected:
+    void SetUp() override { ResetDepotStore(); }
+    void TearDown() override { ResetDepotStore(); }
+
+    static TAktie Example(long double faktor) {
+        TAktie a;
+        a.Stueckpreis = 10.0L;
+        a.Stueckzahl = 100;
+        a.Faktor = faktor;
+        a.Gebuehr1 = 5.0L;
+        a.Gebuehr2 = 0.25L;
+        a.Gebuehr3 = 2.0L;
+        a.Kurs = 12.0L;
+        a.Vortag = 11.0L;
+        a.Dividende = 0.5L;
+        return a;
+    }
+};
+
+TEST_F(Gains, ValuesOfOneHolding) {
+    const int eur = AppendHolding(Example(1.0L));
+    EXPECT_EQ(Kaufwert(eur), 1009.5L);
+    EXPECT_EQ(Istwert(eur), 1239.875L);
+    EXPECT_EQ(VortagWert(eur), 1140.125L);
+
+    const int foreign = AppendHolding(Example(0.5L));
+    EXPECT_EQ(Kaufwert(foreign), 508.25L);
+    EXPECT_EQ(Istwert(foreign), 641.4375L);  // dividend 50 EUR, its fee base 25
+
+    TAktie no_price = Example(1.0L);
+    no_price.Kurs = 0.0L;
+    no_price.Vortag = 0.0L;
+    const int np = AppendHolding(no_price);
+    EXPECT_EQ(Istwert(np), -5 - 2 + 50 - 0.125L);
+    EXPECT_EQ(ProzentAenderung(Holding(np).Vortag, Holding(np).Kurs), 0);
+
+    TAktie none = Example(1.0L);
+    none.Stueckzahl = 0;
+    const int n0 = AppendHolding(none);
+    EXPECT_EQ(Kaufwert(n0), 7);
+    EXPECT_EQ(Istwert(n0), -7);
+}
+
+TEST_F(Gains, PercentHelpersRoundAndGuardZero) {
+    EXPECT_EQ(ProzentAenderung(200, 150), -25);
+    EXPECT_EQ(ProzentAenderung(0, 150), 0);
+    EXPECT_EQ(Prozent(1000, 0.25L), 2.5L);
+    EXPECT_EQ(Prozent(1, 1.0L / 3), RoundReal48(RoundReal48(1.0L / 3) / 100));
+}
+
+TEST_F(Gains, DepotTotalsSkipWatchOnlyLines) {
+    AppendHolding(Example(1.0L));
+    TAktie watch = Example(1.0L);
+    watch.Beobachten = true;
+    watch.Kurs = 1000.0L;
+    AppendHolding(watch);
+    AppendHolding(Example(0.5L));
+    EXPECT_EQ(DepotKaufwert(), 1009.5L + 508.25L);
+    EXPECT_EQ(DepotIstwert(), 1239.875L + 641.4375L);
+    EXPECT_EQ(DepotVortagWert(), VortagWert(1) + VortagWert(3));
+    // Market values 1200 + 600 against 1100 + 550.
+    EXPECT_EQ(DepotVortagProzent(), RoundReal48(1800.0L * 100 / 1650 - 100));
+    EXPECT_EQ(DepotGewinnProzent(), DepotIstwert() * 100 / DepotKaufwert() - 100);
+}
+
+TEST_F(Gains, OnlyWatchOnlyLinesGiveZeroTotals) {
+    TAktie watch = Example(1.0L);
+    watch.Beobachten = true;
+    AppendHolding(watch);
+    EXPECT_EQ(DepotKaufwert(), 0);
+    EXPECT_EQ(DepotIstwert(), 0);
+    EXPECT_EQ(DepotVortagWert(), 0);
+    EXPECT_EQ(DepotVortagProzent(), 0);
+    EXPECT_EQ(DepotGewinnProzent(), 0);
+}
+
+TEST_F(Gains, GainInPercentNeedsAPurchasePrice) {
+    const int a = AppendHolding(Example(1.0L));
+    EXPECT_EQ(GewinnProzent(a), Istwert(a) * 100 / Kaufwert(a) - 100);
+    TAktie free = Example(1.0L);
+    free.Stueckpreis = 0.0L;
+    EXPECT_EQ(GewinnProzent(AppendHolding(free)), 0);
+}
+
+TEST(NumberText, SignedAndPlainForms) {
+    EXPECT_EQ(SignedText(1.5L, 7, 2), "  +1.50");
+    EXPECT_EQ(SignedText(0, 6, 2), " \xF1" "0.00");
+    EXPECT_EQ(SignedText(-0.001L, 6, 2), " -0.00");
+    EXPECT_EQ(SignedText(0.001L, 6, 2), " +0.00");
+    EXPECT_EQ(RealText(3.14159L, 8, 3), "   3.142");
+    EXPECT_EQ(RealText(123456.0L, 3, 0), "123456");
+    EXPECT_EQ(IntWidthText(42, 5), "   42");
+}
+
+}  // namespace
+}  // namespace mardun

@@ -1,0 +1,61 @@
+#pragma once
+// A temporary program directory for tests that touch the program's files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/config.h"
+#include "core/depot_store.h"
+#include "core/text.h"
+
+namespace mardun::testing {
+
+class TempProgramDir {
+public:
+    TempProgramDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "mardun-test-XXXXXX").string();
+        dir_ = ::mkdtemp(tmpl.data());
+        SetProgramDirForTesting(dir_);
+    }
+    ~TempProgramDir() {
+        SetProgramDirForTesting("");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    TempProgramDir(const TempProgramDir&) = delete;
+    TempProgramDir& operator=(const TempProgramDir&) = delete;
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& Dir() const { return dir_; }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+private:
+    std::string dir_;
+};
+
+// A test with a fresh program directory and a reset depot store and configuration.
+class ProgramDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDepotStore();
+        ResetConfig();
+    }
+    void TearDown() override { ResetDepotStore(); }
+
+    TempProgramDir dir_;
+};
+
+}  // namespace mardun::testing

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/packed_time.h"
+#include "core/text.h"
+#include "core_test_util.h"
+
+namespace mardun {
+namespace {
+
+using testing::TempProgramDir;
+
+TEST(Text, ValIntAndValRealReportTheFirstBadPosition) {
+    struct Case {
+        const char* text;
+        long double value;
+        int error;
+        bool real;
+    } cases[] = {
+        {" 42 ", 42, 0, false},  {"4.2", 0, 2, false},      {"-17", -17, 0, false},
+        {"", 0, 1, false},       {"+", 0, 2, false},        {"12a", 0, 3, false},
+        {"1,5", 1.5L, 0, true},  {"12abc", 0, 3, true},     {"", 0, 1, true},
+        {"-2.5e2", -250, 0, true}, {"1e", 0, 3, true},      {"\t 0,25\r\n", 0.25L, 0, true},
+        {"1.5.3", 0, 4, true},   {"abc", 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        const long double v = c.real ? ValReal(c.text) : ValInt(c.text);
+        EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        EXPECT_EQ(ValError, c.error) << '"' << c.text << '"';
+    }
+    // ValReal rounds to the stored precision.
+    EXPECT_EQ(ValReal("0,1"), RoundReal48(0.1L));
+    EXPECT_EQ(ValInt("99999999999"), 0);
+    EXPECT_GT(ValError, 0);
+}
+
+TEST(Text, NumberAndDateTexts) {
+    EXPECT_EQ(ZeroPad(7, 2), "07");
+    EXPECT_EQ(ZeroPad(123, 2), "123");
+    EXPECT_EQ(IntText(-45), "-45");
+    EXPECT_EQ(FormatDateTimeText(0), "00.00.1980 00:00");
+    const std::uint32_t t = PackDateTime({2001, 1, 19, 14, 5, 58});
+    EXPECT_EQ(FormatDateTimeText(t), "19.01.2001 14:05");
+    EXPECT_EQ(FormatDateText(t), "19.01.2001");
+    EXPECT_EQ(UnpackDateTime(t).second, 58);
+}
+
+TEST(Text, IsTodayLooksAtTheDateOnly) {
+    DateTimeParts now = NowParts();
+    DateTimeParts midnight = now;
+    midnight.hour = 0;
+    midnight.minute = 0;
+    EXPECT_TRUE(IsToday(PackDateTime(midnight)));
+    // Yesterday 23:59, found by walking back from today's midnight.
+    const std::time_t t = std::time(nullptr) - 86400;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    DateTimeParts yesterday{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 23, 59, 0};
+    EXPECT_FALSE(IsToday(PackDateTime(yesterday)));
+}
+
+TEST(Text, ReplaceAllAndTrim) {
+    std::string s = "a\r\nb\r\nc";
+    ReplaceAll(s, "\r\n", " ");
+    EXPECT_EQ(s, "a b c");
+    std::string t = "aaaa";
+    ReplaceAll(t, "aa", "a");  // replaced from the start until none is left
+    EXPECT_EQ(t, "a");
+    std::string u = "x";
+    ReplaceAll(u, "x", "xx");  // a replacement holding the old text must still end
+    EXPECT_EQ(u, "xx");
+    EXPECT_EQ(Trim("\t  a b \x01"), "a b");
+}
+
+TEST(Text, SystemErrorTextFoldsWhitespace) {
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(ErrorLogText("ReadAktien", ENOENT), "ReadAktien rc:2 - No such file or directory");
+    const std::string any = SystemErrorText(EACCES);
+    EXPECT_EQ(any.find("  "), std::string::npos);
+    EXPECT_NE(any.back(), ' ');
+}
+
+TEST(Text, WriteLogAppendsCrLfLinesWithWeekdayAndTime) {
+    TempProgramDir dir;
+    dir.Write("Mardun.Log", "old line\r\n");
+    WriteLog("first");
+    WriteLog("second");
+    const std::string log = dir.Read("Mardun.Log");
+    ASSERT_EQ(log.rfind("old line\r\n", 0), 0u);
+    const std::string rest = log.substr(10);
+    // "Fr 19.01.2001 14:05 first\r\n": 2-letter weekday, date, time, message.
+    const std::string days[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+    const DateTimeParts now = NowParts();
+    EXPECT_EQ(rest.substr(0, 3), days[now.weekday] + " ");
+    EXPECT_EQ(rest.substr(3, 11), ZeroPad(now.day, 2) + "." + ZeroPad(now.month, 2) + "." +
+                                      IntText(now.year) + " ");
+    EXPECT_EQ(rest[16], ':');
+    const auto first_end = rest.find("\r\n");
+    EXPECT_EQ(rest.substr(19, first_end - 19), " first");
+    EXPECT_EQ(rest.substr(first_end + 2 + 19), " second\r\n");
+}
+
+TEST(Text, EraseFileIgnoresReadOnlyAndReportsMissingFiles) {
+    TempProgramDir dir;
+    dir.Write("ro.txt", "x");
+    ::chmod(dir.Path("ro.txt").c_str(), 0444);
+    EXPECT_TRUE(EraseFile(dir.Path("ro.txt")));
+    EXPECT_FALSE(dir.Exists("ro.txt"));
+    EXPECT_FALSE(EraseFile(dir.Path("ro.txt")));
+}
+
+TEST(Text, ProgramDirIsTheExecutablesDirectory) {
+    const std::string dir = ProgramDir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)).rfind(dir, 0), 0u);
+}
+
+}  // namespace
+}  // namespace mardun
