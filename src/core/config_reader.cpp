@@ -1,0 +1,366 @@
+// Reads "Mardun.Cfg", the keyword file that holds every setting of the program.
+// It runs before the screen exists, so everything it has to say goes to the plain
+// console as whole lines, and a configuration the program cannot run with ends the
+// run right here (exit code 1), before anything else is touched.
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/run.h"
+#include "core/config.h"
+#include "core/cp850.h"
+#include "core/fatal_error.h"
+#include "core/text.h"
+#include "platform/files.h"
+#include "platform/sound.h"
+
+namespace mardun {
+namespace {
+
+constexpr const char* kConfigFile = "Mardun.Cfg";
+
+// Console attributes of the PC text screen: 0x07 plain grey, 0x0C light red, 0x0F white.
+constexpr std::uint8_t kPlainAttr = 0x07;
+constexpr std::uint8_t kAlarmAttr = 0x0C;
+constexpr std::uint8_t kBrightAttr = 0x0F;
+
+// ---------------------------------------------------------------------------------------
+// Console lines. The attribute is shown as an ANSI colour on a terminal only; into a file
+// or a pipe the text goes plain. Each line restores the terminal's own colours at its end
+// so that nothing stays coloured after the program.
+
+std::uint8_t g_attr = kPlainAttr;
+
+std::string AnsiOf(std::uint8_t attr) {
+    if (attr == kPlainAttr) return "\x1b[0m";
+    // PC colour numbers (blue first) to ANSI ones (red first).
+    static constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 0x07;
+    std::string s = "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]);
+    if (bg != 0) s += ";" + std::to_string(40 + kAnsi[bg]);
+    return s + "m";
+}
+
+// Writes one code page 850 text in the current attribute, ending the line when asked.
+void ConsoleWrite(std::string_view cp850, bool end_line) {
+    const bool colour = ::isatty(STDOUT_FILENO) != 0;
+    std::string out;
+    if (colour) out += AnsiOf(g_attr);
+    out += ToUtf8(cp850);
+    if (colour) out += "\x1b[0m";
+    if (end_line) out += '\n';
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
+void ConsoleLine(std::string_view cp850) {
+    ConsoleWrite(cp850, true);
+}
+
+// Waits for one key after an unknown keyword, so the user can read the message. Keys
+// typed before are dropped. Without a terminal on standard input nobody can answer,
+// and a script must never hang: then it goes on at once.
+void WaitForAnyKey() {
+    if (::isatty(STDIN_FILENO) == 0) return;
+    termios saved{};
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+        char key = 0;
+        while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+        }
+        // A cursor or function key sends several bytes; the rest of it goes too.
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+// ---------------------------------------------------------------------------------------
+// Value forms.
+
+// The directory form: the path separator at the end, so a file name can follow.
+std::string DirectoryValue(const std::string& value) {
+    if (!value.empty() && value.back() == '/') return value;
+    return value + "/";
+}
+
+bool SwitchValue(const std::string& value) {
+    return value == "1";
+}
+
+// Name of the running program without its directory ("mardun"); the MARDUNPFAD check
+// looks for it.
+std::string OwnExecutableName() {
+    std::array<char, 4096> buf{};
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return "mardun";
+    const std::string path(buf.data(), static_cast<std::size_t>(n));
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A relative name is taken from the current directory; "." and ".." parts are resolved
+// by the name alone (links are not followed), as a name typed by the user means it.
+std::string FullPathName(const std::string& name) {
+    std::string path = name;
+    if (path.empty() || path[0] != '/') {
+        std::array<char, 4096> cwd{};
+        if (::getcwd(cwd.data(), cwd.size()) != nullptr)
+            path = std::string(cwd.data()) + "/" + path;
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string full;
+    for (const auto& p : parts) full += "/" + p;
+    if (full.empty()) full = "/";
+    return full;
+}
+
+// ---------------------------------------------------------------------------------------
+// The keyword table. A handler applies the value to Config and returns the message of a
+// failed check, or an empty text when all is well.
+
+using Handler = std::string (*)(const std::string& value);
+
+template <std::string TConfig::*Field>
+std::string SetText(const std::string& value) {
+    Config.*Field = value;
+    return {};
+}
+
+template <bool TConfig::*Field>
+std::string SetSwitch(const std::string& value) {
+    Config.*Field = SwitchValue(value);
+    return {};
+}
+
+// Colours are whole numbers 0..255; anything else keeps the colour as it was.
+template <std::uint8_t TConfig::*Field>
+std::string SetColour(const std::string& value) {
+    const std::int32_t n = ValInt(value);
+    if (ValError == 0 && n >= 0 && n <= 255) Config.*Field = static_cast<std::uint8_t>(n);
+    return {};
+}
+
+std::string SetNetscape(const std::string& value) {
+    Config.NetscapePfad = DirectoryValue(value);
+    // The browser program carries no ".exe" on this system.
+    const std::string browser = Config.NetscapePfad + "netscape";
+    if (!FileExists(browser)) return Cp("Datei nicht gefunden: ") + browser;
+    return {};
+}
+
+std::string SetBookmarks(const std::string& value) {
+    Config.BookmarkFile = FullPathName(value);
+    if (!FileExists(Config.BookmarkFile)) {
+        return Cp("Bookmark Datei nicht gefunden: ") + Config.BookmarkFile;
+    }
+    return {};
+}
+
+std::string SetMardunPfad(const std::string& value) {
+    Config.MardunPfad = DirectoryValue(value);
+    if (!FileExists(Config.MardunPfad + OwnExecutableName())) {
+        return Cp("MardunPfad nicht gefunden: ") + Config.MardunPfad;
+    }
+    return {};
+}
+
+std::string SetWaehrung(const std::string& value) {
+    Config.Waehrung = value.substr(0, 3);
+    return {};
+}
+
+std::string SetWGetPath(const std::string& value) {
+    Config.WGetPath = value;
+    if (!FileExists(value)) return Cp("Datei nicht gefunden: ") + value;
+    return {};
+}
+
+// Still accepted from configurations written for the other system's downloader.
+std::string IgnoreValue(const std::string& /*value*/) {
+    return {};
+}
+
+std::string SetKommafehler(const std::string& value) {
+    const std::int32_t n = ValInt(value);
+    Config.Kommafehler = (ValError == 0 && n > 0) ? n : 0;
+    return {};
+}
+
+// Fee 1 keeps its value when the text is no number; fees 2 and 3 fall back to 0.
+std::string SetGebuehr1(const std::string& value) {
+    const long double v = ValReal(value);
+    if (ValError == 0) Config.Gebuehr[0] = v;
+    return {};
+}
+
+template <std::size_t Index>
+std::string SetGebuehr(const std::string& value) {
+    const long double v = ValReal(value);
+    Config.Gebuehr[Index] = ValError == 0 ? v : 0;
+    return {};
+}
+
+std::string SetSortieren(const std::string& value) {
+    const std::int32_t n = ValInt(value);
+    Config.SortMode = (ValError == 0 && n >= 1 && n <= 4) ? n : 1;
+    return {};
+}
+
+std::string SetSteuerfrei(const std::string& value) {
+    const std::int32_t n = ValInt(value);
+    if (ValError == 0 && n >= 0) Config.Steuerfrei = n;
+    return {};
+}
+
+struct Keyword {
+    const char* word;
+    Handler apply;
+};
+
+// In the order they are tested. Each is matched with its blank behind it, so none can
+// stand for the beginning of another.
+constexpr std::array<Keyword, 32> kKeywords = {{
+    {"KURSEFILE", SetText<&TConfig::KurseFile>},
+    {"WGETOPTIONS", SetText<&TConfig::WGetOptions>},
+    {"NETSCAPE", SetNetscape},
+    {"BOOKMARKS", SetBookmarks},
+    {"MARDUNPFAD", SetMardunPfad},
+    {"WAEHRUNG", SetWaehrung},
+    {"WGETPATHOS2", SetWGetPath},
+    {"WGETPATHW32", IgnoreValue},
+    {"WGETSET", SetText<&TConfig::WGetSet>},
+    {"WGETLOESCHEN", SetSwitch<&TConfig::WGetLoeschen>},
+    {"KURSELOESCHEN", SetSwitch<&TConfig::KurseLoeschen>},
+    {"KOMMAFEHLER", SetKommafehler},
+    {"DISKRET", SetSwitch<&TConfig::DiskretMode>},
+    {"GEBUEHR1", SetGebuehr1},
+    {"GEBUEHR2", SetGebuehr<1>},
+    {"GEBUEHR3", SetGebuehr<2>},
+    {"SORTIEREN", SetSortieren},
+    {"COLORNORMAL", SetColour<&TConfig::ColorNormal>},
+    {"COLORNORMALHI", SetColour<&TConfig::ColorNormalHi>},
+    {"COLORPLUS", SetColour<&TConfig::ColorPlus>},
+    {"COLORMINUS", SetColour<&TConfig::ColorMinus>},
+    {"COLORFIX", SetColour<&TConfig::ColorFix>},
+    {"COLORKAUFEN", SetColour<&TConfig::ColorKaufen>},
+    {"COLORKAUFENHI", SetColour<&TConfig::ColorKaufenHi>},
+    {"COLORBEOBACHTEN", SetColour<&TConfig::ColorBeobachten>},
+    {"COLORINVERS", SetColour<&TConfig::ColorInvers>},
+    {"COLORWARN", SetColour<&TConfig::ColorWarn>},
+    {"COLORWARNHI", SetColour<&TConfig::ColorWarnHi>},
+    {"COLORSTEUERFREI", SetColour<&TConfig::ColorSteuerfrei>},
+    {"COLORKURSDATUM", SetColour<&TConfig::ColorKursdatum>},
+    {"COLORKOMMA", SetColour<&TConfig::ColorKomma>},
+    {"STEUERFREI", SetSteuerfrei},
+}};
+
+// The line without its comment and without blanks and control characters at its ends.
+std::string CleanLine(std::string_view raw) {
+    const std::size_t semicolon = raw.find(';');
+    if (semicolon != std::string_view::npos) raw = raw.substr(0, semicolon);
+    return Trim(raw);
+}
+
+const Keyword* FindKeyword(const std::string& line, std::string& value) {
+    const std::string upper = UpperCp850(line);
+    for (const Keyword& k : kKeywords) {
+        const std::string_view word = k.word;
+        if (upper.size() > word.size() && upper.compare(0, word.size(), word) == 0 &&
+            upper[word.size()] == ' ') {
+            const std::size_t from = line.find_first_not_of(' ', word.size() + 1);
+            value = from == std::string::npos ? std::string() : line.substr(from);
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+void UnknownToken(const std::string& line, int line_number) {
+    ConsoleLine(Cp("Unknown token: »") + line + Cp("« in file »Mardun.Cfg« line ") +
+                IntText(line_number));
+    ErrorBeep();
+    WaitForAnyKey();
+}
+
+[[noreturn]] void CannotOpen(const std::string& path, int error_number) {
+    g_attr = kAlarmAttr;
+    ConsoleLine(Cp("Kann »") + path + Cp("« nicht öffnen."));
+    g_attr = kPlainAttr;
+    ConsoleLine(SystemErrorText(error_number) + "-> fataler Fehler, Mardun v" + VersionText +
+                " wird abgebrochen!");
+    WriteLog(ErrorLogText("ReadConfigFile", error_number));
+    ErrorBeep();
+    throw ExitRequest{1};
+}
+
+}  // namespace
+
+void ReadConfigFile() {
+    ResetConfig();
+    const std::string path = ProgramDir() + kConfigFile;
+    std::string content;
+    if (const int rc = ReadFileBytes(path, content, "ReadConfigFile"); rc != 0) {
+        CannotOpen(path, rc);
+    }
+
+    g_attr = kBrightAttr;
+    bool failed = false;
+    int line_number = 0;
+    std::size_t pos = 0;
+    while (!failed && pos < content.size()) {
+        std::size_t end = content.find('\n', pos);
+        if (end == std::string::npos) end = content.size();
+        const std::string line = CleanLine(std::string_view(content).substr(pos, end - pos));
+        pos = end + 1;
+        ++line_number;
+        if (line.empty()) continue;
+
+        std::string value;
+        const Keyword* keyword = FindKeyword(line, value);
+        if (keyword == nullptr) {
+            UnknownToken(line, line_number);
+            continue;
+        }
+        const std::string message = keyword->apply(value);
+        if (!message.empty()) {
+            ConsoleLine(message);
+            failed = true;
+        }
+    }
+
+    if (Config.MardunPfad.empty()) Config.MardunPfad = ProgramDir();
+
+    if (failed) {
+        g_attr = kPlainAttr;
+        ConsoleLine(std::string("-> terminating Mardun v") + VersionText);
+        ErrorBeep();
+        throw ExitRequest{1};
+    }
+    g_attr = kPlainAttr;
+}
+
+}  // namespace mardun
