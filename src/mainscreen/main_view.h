@@ -1,0 +1,35 @@
+#pragma once
+// The main screen's view state and its drawing operations. The key loop owns
+// MainView and lends it to the dialogs, which change it and ask for redraws.
+#include <cstdint>
+
+namespace mardun {
+
+struct TMainView {
+    std::int32_t ListBottom = 0;    // last row of the upper frame: ScreenRows - 12
+    std::int32_t CurrentIndex = 1;  // holding under the bar (1-based)
+    std::int32_t BarRow = 1;        // list row of the bar (1-based)
+    std::int32_t TopIndex = 1;      // holding on the first list row
+    std::int32_t LastIndex = 0;     // holding on the last filled list row
+    std::int32_t DetailIndex = 0;   // holding shown in the detail panel; 0 = none
+
+    // Rows of the list area: ListBottom - 3 (10 on a 25-row screen).
+    std::int32_t ListRows() const { return ListBottom - 3; }
+    // Back to the first holding with the bar on the first row.
+    void ResetToTop() {
+        CurrentIndex = 1;
+        BarRow = 1;
+    }
+};
+
+extern TMainView MainView;
+
+// Header, ListBottom, list window, frames, list and totals; DetailIndex := 0.
+void InitMainScreen();
+// Clears the list area, draws holdings from 1 on and puts the bar on row 1.
+void DrawHoldingList();
+void DrawHoldingRow(int index, int row);
+void DrawHoldingDetails(int index);
+void DrawTotals();
+
+}  // namespace mardun
