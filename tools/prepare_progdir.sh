@@ -10,3 +10,7 @@ for f in "$src"/*; do
   name="$(basename "$f")"
   [ -e "$dir/$name" ] || cp "$f" "$dir/$name"
 done
+# The demo depot, only where the user has no depot yet.
+if [ -x "$dir/mardun_demo" ]; then
+  "$dir/mardun_demo" "$dir"
+fi
