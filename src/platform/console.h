@@ -1,0 +1,203 @@
+#pragma once
+// The character-cell console every screen of the program draws on. The cell buffer
+// here is the truth: windows write and read it, tests compare it, and the terminal
+// back end brings the real terminal up to date from it (only the changed cells)
+// before the program waits for a key and after each clock tick.
+//
+// Two back ends: the terminal (ncurses, started lazily at the first flush or key
+// read, so that a run that never opens the screen leaves the terminal alone) and the
+// headless console (cells in memory, keys from a script) for tests and for runs whose
+// standard output is not a terminal.
+//
+// One mutex guards the cells, the cursor and every terminal update: the clock thread
+// writes its cells and flushes while the main thread draws.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace mardun {
+
+// How a cell's byte is shown. Frames are drawn with the box characters of code page
+// 437, whose bytes mean other characters in code page 850 for styles 2 and 4.
+enum class Glyphs : std::uint8_t { kCp850 = 0, kCp437Box = 1 };
+
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    Glyphs glyphs = Glyphs::kCp850;
+
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The Unicode character a cell shows.
+char32_t CellGlyph(const Cell& cell);
+
+// A rectangle of absolute screen cells, 1-based, edges included.
+struct ScreenRect {
+    int left = 1;
+    int top = 1;
+    int right = 80;
+    int bottom = 25;
+
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+// The text cursor: first and last scan line of the cell, and whether it shows.
+struct CursorShape {
+    int first = 12;
+    int last = 13;
+    bool visible = true;
+
+    friend bool operator==(const CursorShape&, const CursorShape&) = default;
+};
+
+class Console {
+  public:
+    Console(int cols, int rows);
+    virtual ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    int Cols() const { return cols_; }
+    int Rows() const { return rows_; }
+
+    // --- Cells, absolute positions. A run that passes the end of a row goes on at
+    // the start of the next; cells past the screen's last cell are dropped.
+    void WriteCells(int col, int row, const Cell* cells, int count);
+    // Characters of text in code page 850, every cell with attr.
+    void WriteText(int col, int row, std::string_view text, std::uint8_t attr);
+    // Reads count cells; returns how many lay on the screen (those come first).
+    int ReadCells(int col, int row, Cell* out, int count) const;
+    std::vector<Cell> ReadRun(int col, int row, int count) const;
+    // A blank cell in attribute 0x07 outside the screen.
+    Cell CellAt(int col, int row) const;
+    // Sets (or XORs) the attribute of count cells, characters unchanged.
+    void SetAttrs(int col, int row, int count, std::uint8_t attr);
+    void XorAttrs(int col, int row, int count, std::uint8_t mask);
+
+    // --- Current attribute and output window of the text services below.
+    std::uint8_t Attr() const;
+    void SetAttr(std::uint8_t attr);
+    ScreenRect Window() const;
+    // The rectangle is cut to the screen; one that is empty then is ignored. The
+    // cursor goes to the window's upper left cell.
+    void SetWindow(const ScreenRect& window);
+
+    // --- Cursor and text output, relative to the output window.
+    void GotoXY(int x, int y);  // ignored outside the window
+    int WhereX() const;
+    int WhereY() const;
+    // Writes text at the cursor in the current attribute. BS moves left (not past
+    // the window's edge), CR to the window's left edge, LF a row down; the last
+    // column wraps; leaving the window at the bottom scrolls it up.
+    void Write(std::string_view text);
+    void ClrScr();  // blanks in the current attribute, cursor to (1, 1)
+    void ClrEol();
+    void InsLine();
+    void DelLine();
+
+    // first > last with bit 0x20 in first hides the cursor, as the PC console does.
+    void SetCursorShape(int first, int last);
+    CursorShape GetCursorShape() const;
+    // Absolute cursor cell (the terminal puts its cursor there).
+    int CursorCol() const;
+    int CursorRow() const;
+
+    // --- Keyboard. Main thread only.
+    bool KeyPressed();
+    // One code: a character, or 0 followed by a scan code on the next call.
+    int ReadKey();
+    // Shift state that came with the last key read.
+    bool ShiftPressed() const { return shift_; }
+    // Sleeps; the terminal shows the screen first.
+    virtual void Delay(int milliseconds);
+
+    // --- Display.
+    // Brings the display up to date with the cells (terminal only).
+    void Flush();
+    // Flush, but the whole screen is sent again.
+    void Repaint();
+    // Gives the terminal to another program (the online run); the next flush or key
+    // read takes it back and repaints the whole screen.
+    virtual void Suspend() {}
+    // Gives the terminal back for good: normal screen, cursor, modes. Idempotent.
+    virtual void Restore() {}
+    // Number of times the cells were handed to the display (tests and benchmarks).
+    int FlushCount() const;
+
+  protected:
+    // Back-end hooks. Present runs under the lock.
+    virtual void Present(bool whole) { (void)whole; }
+    virtual bool KeyWaiting() = 0;
+    virtual Key NextKey() = 0;  // blocks until a key is there
+
+    const std::vector<Cell>& CellsLocked() const { return cells_; }
+    std::mutex& Mutex() const { return mutex_; }
+    bool ScreenChangedLocked() const { return generation_ != presented_generation_; }
+
+  private:
+    int Index(int col, int row) const { return (row - 1) * cols_ + (col - 1); }
+    bool OnScreen(int col, int row) const;
+    void ScrollWindowUpLocked();
+    void FillRowLocked(int row, int left, int right);
+    void MoveRowLocked(int from_row, int to_row);
+    void PutCharLocked(std::uint8_t ch);
+
+    const int cols_;
+    const int rows_;
+    mutable std::mutex mutex_;
+    std::vector<Cell> cells_;
+    std::uint8_t attr_ = 0x07;
+    ScreenRect window_;
+    int cursor_col_ = 1;  // absolute
+    int cursor_row_ = 1;
+    CursorShape shape_;
+    std::uint64_t generation_ = 1;  // bumped on every change that the display must show
+    std::uint64_t presented_generation_ = 0;
+    int flush_count_ = 0;
+
+    // Keys: the second code of an extended key waits here.
+    std::deque<int> pending_codes_;
+    bool shift_ = false;
+
+    friend class ConsoleTestAccess;
+};
+
+// The console the program draws on. Without one set, a headless 80 × 25 console.
+Console& ActiveConsole();
+// Replaces the active console; the old one is restored and destroyed.
+void SetActiveConsole(std::unique_ptr<Console> console);
+
+class HeadlessConsole;
+// A fresh headless console of the given size becomes the active one (tests).
+HeadlessConsole& UseHeadlessConsole(int cols = 80, int rows = 25);
+
+// A terminal console on standard input and output becomes the active one; its size
+// is the terminal's now. False (and nothing changed) when either is not a terminal.
+bool OpenTerminalConsole();
+
+// The program's choice: the terminal when standard input and output are terminals,
+// otherwise a headless 80 × 25 console (command-line exports from scripts and cron).
+void OpenProgramConsole();
+
+// Gives the terminal back (normal screen, visible cursor, cooked modes). Safe to
+// call any number of times, also when no terminal was ever opened.
+void RestoreConsole();
+
+// Thrown when a headless console is asked for a key and its script has none left:
+// a headless run has no keyboard to wait for.
+class NoKeyboardError : public std::runtime_error {
+  public:
+    NoKeyboardError() : std::runtime_error("keine Tastatur: Tastenskript zu Ende") {}
+};
+
+}  // namespace mardun

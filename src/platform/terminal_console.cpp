@@ -1,0 +1,9 @@
+#include "platform/console.h"
+
+namespace mardun {
+
+bool OpenTerminalConsole() {
+    return false;
+}
+
+}  // namespace mardun
