@@ -1,16 +1,274 @@
 #include "mainscreen/main_loop.h"
 
+#include "app/run.h"
+#include "core/config.h"
+#include "core/cp850.h"
+#include "core/depot_store.h"
+#include "core/sorting.h"
+#include "mainscreen/export_menu.h"
+#include "mainscreen/main_view.h"
+#include "mainscreen/sort_menu.h"
 #include "platform/keys.h"
+#include "quotes/read_quotes.h"
 #include "screen/windows.h"
 
 namespace mardun {
+namespace {
+
+// --- Commands on the current holding and the dialogs. The dialogs are filled in
+// here as they arrive; each handler says what its dialog changes on the screen.
+
+// Enter: change the current holding. Nothing is saved at once.
+// Once the holding dialog exists:
+//   HoldingDialog(MainView.CurrentIndex);
+//   return kRedrawRow | kRedrawTotals | kRedrawDetails;
+RedrawSet ChangeHolding() {
+    return kRedrawNothing;
+}
+
+// Einfg (Ins): buy a holding. The new one stays last until the next sort.
+// Once the holding dialog exists:
+//   if (!HoldingDialog(0)) return kRedrawNothing;   // nothing added
+//   WriteWGetCmd();                                  // saves the depot first
+//   return kRedrawDepot;
+RedrawSet BuyHolding() {
+    return kRedrawNothing;
+}
+
+// Entf (Del): delete the current holding after the question.
+//   if (!ConfirmHoldingDelete(MainView.CurrentIndex)) return kRedrawNothing;
+//   RemoveHolding(MainView.CurrentIndex);
+//   return kRedrawDepot;
+RedrawSet DeleteHolding() {
+    return kRedrawNothing;
+}
+
+// D: the depot dialog; it may switch, create, rename or delete depots.
+//   const int remembered = CurrentDepot;
+//   const bool deleted = DepotDialog();   // however it reports a deleted depot
+//   return AfterDepotDialog(remembered, deleted);
+RedrawSet DepotCommand() {
+    return kRedrawNothing;
+}
+
+// V and K: move or copy the current holding into another depot.
+//   if (!MoveCopyDialog(MainView.CurrentIndex, true /* false for K */)) return kRedrawNothing;
+//   SaveAndReloadDepot();
+//   return kRedrawDepot;
+RedrawSet MoveHolding() {
+    return kRedrawNothing;
+}
+RedrawSet CopyHolding() {
+    return kRedrawNothing;
+}
+
+// P: stock split of the current holding; the dialog draws what it changed, or it
+// returns the redraw set for the loop to do it.
+RedrawSet SplitHolding() {
+    return kRedrawNothing;
+}
+
+// I: info window on the current holding; it restores the screen itself.
+//   InfoWindow(MainView.CurrentIndex);
+RedrawSet ShowInfo() {
+    return kRedrawNothing;
+}
+
+// M: import a depot file.
+RedrawSet ImportDepot() {
+    return kRedrawNothing;
+}
+
+// --- Commands of this screen.
+
+RedrawSet ToggleDiscreet() {
+    Config.DiskretMode = !Config.DiskretMode;
+    return kRedrawDepot;
+}
+
+RedrawSet Export() {
+    ExportMenu();
+    return kRedrawNothing;
+}
+
+RedrawSet Sort() {
+    return SortMenu() ? kRedrawList | kRedrawDetails : kRedrawNothing;
+}
+
+// R: read the quote files again (Kurse: quotes).
+RedrawSet RereadQuotes() {
+    ReadQuotes();
+    SaveAndReloadDepot();
+    return kRedrawDepot;
+}
+
+RedrawSet Online() {
+    OnlineRun();
+    // Also when the shell could not be started: its screen was cleared, and an empty
+    // screen with no hint is worse than the old prices drawn again.
+    return kRedrawScreen | kRedrawDepot;
+}
+
+RedrawSet KeyHelp() {
+    ShowKeyHelp();
+    return kRedrawNothing;
+}
+
+RedrawSet StepDepot(int step) {
+    const int found = NextExistingDepot(step);
+    if (found == CurrentDepot) return kRedrawNothing;
+    SwitchToDepot(found);
+    return kRedrawDepot;
+}
+RedrawSet PreviousDepot() {
+    return StepDepot(-1);
+}
+RedrawSet NextDepot() {
+    return StepDepot(+1);
+}
+
+RedrawSet Down() {
+    MoveBarDown();
+    return kRedrawNothing;
+}
+RedrawSet Up() {
+    MoveBarUp();
+    return kRedrawNothing;
+}
+
+RedrawSet Leave() {
+    return kLeaveLoop;
+}
+
+constexpr MainKey Char(int ch) {
+    return MainKey{ch, 0};
+}
+constexpr MainKey Scan(int scan) {
+    return MainKey{0, scan};
+}
+
+std::vector<KeyCommand> BuildKeyTable() {
+    return {
+        {Scan(kKeyUp), false, Cp("↑↓"), Cp("Aktie auswählen"), Up},
+        {Scan(kKeyDown), false, "", "", Down},
+        {Scan(kKeyIns), false, "Einfg", Cp("Aktie in's Depot aufnehmen"), BuyHolding},
+        {Scan(kKeyDel), true, "Entf", Cp("Aktie aus dem Depot löschen"), DeleteHolding},
+        {Char(kKeyEnter), true, "Enter", "Aktie bearbeiten", ChangeHolding},
+        {Char('S'), false, "S", "Aktien sortieren", Sort},
+        {Char('R'), false, "R", "Kurse neu einlesen", RereadQuotes},
+        {Char('E'), false, "E", "Kurse/Depot exportieren", Export},
+        {Char('D'), false, "D", Cp("Depot auswählen, anlegen, löschen"), DepotCommand},
+        {Scan(kKeyLeft), false, Cp("←→"), Cp("Voriges,nächstes Depot auswählen"), PreviousDepot},
+        {Scan(kKeyRight), false, "", "", NextDepot},
+        {Char('V'), true, "V", "Aktie in anderes Depot verschieben", MoveHolding},
+        {Char('K'), true, "K", "Aktie in anderes Depot kopieren", CopyHolding},
+        {Char(kKeySpace), false, "Space", "Diskret an/aus (Schalter)", ToggleDiscreet},
+        {Char('W'), false, "W", Cp("wget.cmd ausführen (online)"), Online},
+        {Char('P'), true, "P", "Aktien-Split", SplitHolding},
+        {Char('I'), true, "I", "Aktien-Info", ShowInfo},
+        {Char('M'), false, "M", "Depot importieren", ImportDepot},
+        {Scan(kKeyAltX), false, "Alt-X", std::string("Mardun v") + VersionText + " beenden", Leave},
+        {Scan(kKeyF1), false, "", "", KeyHelp},
+    };
+}
+
+}  // namespace
+
+const std::vector<KeyCommand>& MainKeyTable() {
+    static const std::vector<KeyCommand> table = BuildKeyTable();
+    return table;
+}
+
+MainKey ReadMainKey(bool discard_typeahead) {
+    MainKey key;
+    const int code = ReadKey();
+    if (code == kKeyExtended) {
+        key.scan = ReadKey();
+    } else {
+        key.ch = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+    }
+    // A key pressed twice by accident must not run a command twice.
+    if (discard_typeahead) {
+        while (KeyPressed()) ReadKey();
+    }
+    return key;
+}
+
+void RedrawMainScreen(RedrawSet what) {
+    TMainView& v = MainView;
+    if ((what & kRedrawScreen) != 0) InitMainScreen();
+    if ((what & kRedrawList) != 0) {
+        v.ResetToTop();
+        DrawHoldingList();
+    } else if ((what & kRedrawRow) != 0 && v.CurrentIndex <= HoldingCount()) {
+        DrawHoldingRow(v.CurrentIndex, v.BarRow);
+        ToggleBar();
+    }
+    if ((what & kRedrawTotals) != 0) DrawTotals();
+    if ((what & kRedrawDetails) != 0) {
+        DrawHoldingDetails(v.CurrentIndex);
+        v.DetailIndex = v.CurrentIndex;
+    }
+}
+
+int NextExistingDepot(int step) {
+    int d = CurrentDepot;
+    for (int tries = 0; tries < kDepotCount; ++tries) {
+        d += step;
+        if (d < 1) d = kDepotCount;
+        if (d > kDepotCount) d = 1;
+        if (DepotExists(d)) return d;
+    }
+    return CurrentDepot;
+}
+
+void SwitchToDepot(int d) {
+    SaveDepot();
+    ReadAktien(d);
+    ApplySortSetting();
+}
+
+void SaveAndReloadDepot() {
+    SwitchToDepot(CurrentDepot);
+}
+
+RedrawSet AfterDepotDialog(int remembered, bool deleted) {
+    if (deleted) {
+        // The deletion saved and loaded depot 1 already; a save here would be of the
+        // same records again.
+        ReadAktien(CurrentDepot);
+        ApplySortSetting();
+        return kRedrawDepot;
+    }
+    if (CurrentDepot != remembered) {
+        // The holdings in memory still belong to the remembered depot.
+        const int chosen = CurrentDepot;
+        CurrentDepot = remembered;
+        SwitchToDepot(chosen);
+        return kRedrawDepot;
+    }
+    // Its name may have changed.
+    return kRedrawDetails;
+}
 
 void RunMainScreen() {
+    InitMainScreen();
+    const std::vector<KeyCommand>& table = MainKeyTable();
     for (;;) {
-        const int ch = ReadKey();
-        const int scan = ch == kKeyExtended ? ReadKey() : 0;
-        while (KeyPressed()) ReadKey();
-        if (ch == kKeyExtended && scan == kKeyAltX) return;
+        DrawScrollMarkers();
+        if (MainView.DetailIndex != MainView.CurrentIndex) {
+            DrawHoldingDetails(MainView.CurrentIndex);
+            MainView.DetailIndex = MainView.CurrentIndex;
+        }
+        const MainKey key = ReadMainKey(true);
+        for (const KeyCommand& command : table) {
+            if (!(command.key == key)) continue;
+            if (command.needs_holding && HoldingCount() == 0) break;
+            const RedrawSet changed = command.handler();
+            if ((changed & kLeaveLoop) != 0) return;
+            RedrawMainScreen(changed);
+            break;
+        }
     }
 }
 

@@ -29,7 +29,21 @@ void InitMainScreen();
 // Clears the list area, draws holdings from 1 on and puts the bar on row 1.
 void DrawHoldingList();
 void DrawHoldingRow(int index, int row);
+// The detail panel of holding index; for an index with no holding (an empty depot)
+// the labels and the depot name only.
 void DrawHoldingDetails(int index);
 void DrawTotals();
+
+// The selection bar on list row BarRow: applied twice it is gone again.
+void ToggleBar();
+// ▲ and ▼ on the left frame line while holdings lie above or below the list area.
+void DrawScrollMarkers();
+// The bar one holding down or up, scrolling the list area by one line at its edge.
+// Nothing at the last or first holding.
+void MoveBarDown();
+void MoveBarUp();
+
+// Back to the start state (tests).
+void ResetMainView();
 
 }  // namespace mardun

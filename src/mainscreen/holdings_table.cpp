@@ -1,0 +1,306 @@
+// The main screen: the table of the current depot's holdings with the selection bar,
+// the detail panel (Details) of the current holding and the two lines of depot totals.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "calendar/calendar.h"
+#include "core/config.h"
+#include "core/cp850.h"
+#include "core/depot_store.h"
+#include "core/gains.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "export/grouped_number.h"
+#include "mainscreen/main_view.h"
+#include "screen/windows.h"
+
+namespace mardun {
+
+TMainView MainView;
+
+namespace {
+
+// Days shown for a purchase date after today and the most the column shows.
+constexpr int kMaxDays = 9999;
+
+// Frame characters of the left edge and the scroll arrows, code page 437 cells.
+constexpr char kFrameLine = '\xB3';  // │
+constexpr char kArrowUp = '\x1E';    // ▲
+constexpr char kArrowDown = '\x1F';  // ▼
+
+std::string Blanks(int count) {
+    return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
+}
+
+// Colour by the sign of a value: losses in COLORMINUS, everything else in COLORPLUS.
+std::uint8_t SignColour(long double value) {
+    return value < 0 ? Config.ColorMinus : Config.ColorPlus;
+}
+
+// A field of a table row at list column col. A field wider than its place runs over
+// the next field (drawn later, so it wins) but never over the frame on the right.
+void WriteField(int col, int row, std::string_view text, std::uint8_t attr) {
+    const int room = ScreenCols() - 2 - col + 1;
+    if (room <= 0) return;
+    if (static_cast<int>(text.size()) > room) text = text.substr(0, static_cast<std::size_t>(room));
+    WriteXY(col, row, text, attr);
+}
+
+// First column: WKN (securities number) and name, the name alone without a WKN, the
+// ticker symbol when both are empty.
+std::string NameColumnText(const TAktie& a) {
+    std::string text = a.WKN.empty() ? a.Name : a.WKN + " " + a.Name;
+    if (text.empty()) text = a.Symbol;
+    if (text.size() > 16) text.resize(16);
+    return text;
+}
+
+// Calendar days since the purchase, as the Tage (days) column shows them.
+int ShownDays(std::int32_t kaufdatum) {
+    const std::int32_t days = DaysSince(kaufdatum);
+    if (days == NoDate || days > kMaxDays || days < 0) return kMaxDays;
+    return days;
+}
+
+void WriteLabel(int col, int row, std::string_view utf8) {
+    WriteAt(col, row, Cp(utf8), Config.ColorNormal);
+}
+
+// A value with the cells of its place blanked first in clear_attr.
+void WriteValue(int col, int row, int cleared, std::uint8_t clear_attr, const std::string& text,
+                std::uint8_t attr) {
+    if (cleared > 0) WriteAt(col, row, Blanks(cleared), clear_attr);
+    WriteAt(col, row, text, attr);
+}
+
+// The labels of the detail panel; "oder" (or) only outside discreet mode, blanked in it.
+void DrawDetailLabels(int r) {
+    WriteLabel(2, r + 2, "       Name:");
+    WriteLabel(2, r + 3, "  Kaufdatum:");
+    WriteLabel(26, r + 3, "Börse:");
+    WriteLabel(37, r + 3, "Währung:");
+    WriteLabel(50, r + 3, "Faktor:");
+    WriteLabel(2, r + 5, "  Kursdatum:");
+    WriteLabel(42, r + 5, "Höchstkurs:");
+    WriteLabel(65, r + 5, "am:");
+    WriteLabel(2, r + 6, " Handelsvol:");
+    WriteLabel(42, r + 6, "Tiefstkurs:");
+    WriteLabel(65, r + 6, "am:");
+    WriteLabel(2, r + 7, "Kurs in EUR:");
+    WriteLabel(42, r + 7, "Vortagkurs:");
+    WriteLabel(2, r + 8, "      Depot:");
+    WriteLabel(42, r + 8, "Aktienwert:");
+    const char* oder = Config.DiskretMode ? "    " : "oder";
+    WriteLabel(65, r + 7, oder);
+    WriteLabel(65, r + 8, oder);
+}
+
+void DrawDepotNameDetail(int r) {
+    std::string name =
+        CurrentDepot >= 1 && CurrentDepot <= kDepotCount ? DepotName(CurrentDepot) : std::string();
+    if (name.size() > 26) name.resize(26);
+    WriteValue(15, r + 8, 26, Config.ColorNormal, name, Config.ColorFix);
+}
+
+}  // namespace
+
+void ResetMainView() {
+    MainView = TMainView{};
+}
+
+void InitMainScreen() {
+    const int cols = ScreenCols();
+    WriteAt(2, 2,
+            Cp("WKN Name         Kaufpreis  Stück      Kurs  Vortag% Tage  Gewinn EUR  Gewinn%"),
+            Config.ColorNormalHi);
+    MainView.ListBottom = ScreenRows() - 12;
+    SetOutputWindow(ScreenRect{2, 3, cols - 1, MainView.ListBottom - 1});
+    SetCurrentAttr(Config.ColorNormal);
+    MainView.TopIndex = 1;
+    MainView.ResetToTop();
+    DrawHoldingList();
+    DrawFrame(1, 1, 1, cols, MainView.ListBottom);
+    DrawFrame(1, 1, MainView.ListBottom + 1, cols, ScreenRows());
+    DrawTotals();
+    MainView.DetailIndex = 0;
+}
+
+void DrawHoldingList() {
+    // Dialogs leave their own colour as the current attribute.
+    SetCurrentAttr(Config.ColorNormal);
+    ClrScr();
+    MainView.TopIndex = 1;
+    MainView.LastIndex = std::min(HoldingCount(), MainView.ListRows());
+    for (int i = 1; i <= MainView.LastIndex; ++i) DrawHoldingRow(i, i);
+    InvertBar(1, 1, ScreenCols() - 2);
+}
+
+void DrawHoldingRow(int index, int row) {
+    const TAktie& a = Holding(index);
+    const bool watch = a.Beobachten;
+    const bool discreet = Config.DiskretMode;
+    const std::uint8_t normal = Config.ColorNormal;
+    const std::uint8_t watched = Config.ColorBeobachten;
+    // The watch-only colour covers every field except the name, where the mark of a
+    // price corrected for a decimal error (Komma: decimal point) comes first.
+    auto field_colour = [&](std::uint8_t own) { return watch ? watched : own; };
+
+    WriteXY(1, row, Blanks(ScreenCols() - 2), normal);
+
+    std::uint8_t name_colour = normal;
+    if ((a.Status & (1u << kStatusKommaFehler)) != 0) {
+        name_colour = Config.ColorKomma;
+    } else if (watch) {
+        name_colour = watched;
+    }
+    WriteField(1, row, NameColumnText(a), name_colour);
+
+    WriteField(18, row, RealText(a.Stueckpreis, 9, 2), field_colour(normal));
+    WriteField(28, row, discreet ? Blanks(6) : IntWidthText(a.Stueckzahl, 6), field_colour(normal));
+    WriteField(35, row, RealText(a.Kurs, 9, 2),
+               field_colour(IsToday(a.Kursdatum) ? normal : Config.ColorKursdatum));
+
+    const long double gain_percent = GewinnProzent(index);
+    const std::uint8_t gain_colour = field_colour(SignColour(gain_percent));
+    WriteField(70, row, SignedText(gain_percent, 8, 2) + "%", gain_colour);
+    WriteField(59, row, discreet ? Blanks(11) : SignedText(Istwert(index) - Kaufwert(index), 11, 2),
+               gain_colour);
+
+    const int days = ShownDays(a.Kaufdatum);
+    WriteField(54, row, IntWidthText(days, 4),
+               field_colour(days > Config.Steuerfrei ? Config.ColorSteuerfrei : normal));
+
+    const long double day_change = ProzentAenderung(a.Vortag, a.Kurs);
+    WriteField(45, row, SignedText(day_change, 7, 2) + "%", field_colour(SignColour(day_change)));
+}
+
+void DrawHoldingDetails(int index) {
+    const int r = MainView.ListBottom;
+    const std::uint8_t normal = Config.ColorNormal;
+    const std::uint8_t hi = Config.ColorNormalHi;
+    const std::uint8_t fix = Config.ColorFix;
+
+    if (index < 1 || index > HoldingCount()) {
+        // No holding to show: an empty panel that still names the depot.
+        for (int row : {r + 2, r + 3, r + 5, r + 6, r + 7, r + 8}) {
+            WriteAt(2, row, Blanks(ScreenCols() - 2), normal);
+        }
+        DrawDetailLabels(r);
+        DrawDepotNameDetail(r);
+        return;
+    }
+
+    const TAktie& a = Holding(index);
+    DrawDetailLabels(r);
+    WriteValue(15, r + 2, 60, fix, a.Name, fix);
+    WriteValue(15, r + 3, 0, fix, FormatDate("DD.MM.YYYY", a.Kaufdatum), fix);
+    WriteValue(33, r + 3, 3, fix, a.Boerse, fix);
+    WriteValue(46, r + 3, 3, fix, a.Waehrung, fix);
+    WriteValue(58, r + 3, 7, fix, RealText(a.Faktor, 0, 6), fix);
+
+    WriteValue(15, r + 5, 0, hi, FormatDateTimeText(a.Kursdatum) + "Uhr", hi);
+    WriteValue(54, r + 5, 0, hi, RealText(a.Hoechstkurs, 10, 2), hi);
+    WriteValue(69, r + 5, 0, hi, FormatDateText(a.HoechstDatum), hi);
+
+    WriteValue(15, r + 6, 12, normal,
+               a.Handelsvol == 0 ? std::string("0") : GroupedText(a.Handelsvol), hi);
+    WriteValue(54, r + 6, 0, hi, RealText(a.Tiefstkurs, 10, 2), hi);
+    WriteValue(69, r + 6, 0, hi, FormatDateText(a.TiefstDatum), hi);
+
+    const long double kurs = a.Kurs;
+    const long double change = kurs - a.Vortag;
+    WriteValue(15, r + 7, 26, normal, RealText(kurs * a.Faktor, 10, 2), hi);
+    WriteValue(54, r + 7, 10, normal, RealText(a.Vortag, 10, 2), hi);
+    WriteValue(69, r + 7, 0, hi, SignedText(change, 10, 2), SignColour(change));
+
+    DrawDepotNameDetail(r);
+    const long double units = a.Stueckzahl;
+    if (Config.DiskretMode) {
+        WriteValue(54, r + 8, 10, normal, std::string(), hi);
+        WriteAt(69, r + 8, Blanks(10), Config.ColorMinus);
+    } else {
+        WriteValue(54, r + 8, 10, normal, RealText(kurs * units, 10, 2), hi);
+        WriteAt(69, r + 8, SignedText(change * units, 10, 2), SignColour(change));
+    }
+}
+
+void DrawTotals() {
+    const int rows = ScreenRows();
+    const bool discreet = Config.DiskretMode;
+    const long double kauf = DepotKaufwert();
+    const long double ist = DepotIstwert();
+    const long double vortag = DepotVortagWert();
+    const long double day_percent = DepotVortagProzent();
+
+    WriteAt(2, rows - 2, Cp("Veränderung Vortag:") + Blanks(26), Config.ColorNormal);
+    std::string change = SignedText(day_percent, 0, 2) + "%";
+    if (!discreet) change += " (" + SignedText(ist - vortag, 0, 2) + " EUR)";
+    WriteAt(22, rows - 2, change, SignColour(day_percent));
+
+    const int row = rows - 1;
+    WriteAt(2, row, "Depotwert Kauf:", Config.ColorNormal);
+    WriteAt(17, row, discreet ? Blanks(10) : RealText(kauf, 10, 2), Config.ColorFix);
+    WriteAt(28, row, "Ist:", Config.ColorNormal);
+    WriteAt(32, row, discreet ? Blanks(10) : RealText(ist, 10, 2), Config.ColorNormalHi);
+    WriteAt(43, row, "GewinnE:", Config.ColorNormal);
+    if (discreet) {
+        WriteAt(51, row, Blanks(10), Config.ColorMinus);
+    } else {
+        WriteAt(51, row, SignedText(ist - kauf, 10, 2), SignColour(ist - kauf));
+    }
+    WriteAt(62, row, "Gewinn%:", Config.ColorNormal);
+    if (kauf > 0) {
+        const long double percent = ist * 100 / kauf - 100;
+        WriteAt(71, row, SignedText(percent, 8, 2), SignColour(percent));
+    } else {
+        WriteAt(72, row, SignedText(0, 8, 2), Config.ColorPlus);
+    }
+}
+
+void ToggleBar() {
+    InvertBar(1, MainView.BarRow, ScreenCols() - 2);
+}
+
+void DrawScrollMarkers() {
+    const char down = MainView.LastIndex < HoldingCount() ? kArrowDown : kFrameLine;
+    const char up = MainView.TopIndex > 1 ? kArrowUp : kFrameLine;
+    WriteAt(1, 4, std::string(1, down), Config.ColorNormal);
+    WriteAt(1, 3, std::string(1, up), Config.ColorNormal);
+}
+
+void MoveBarDown() {
+    TMainView& v = MainView;
+    if (v.CurrentIndex >= HoldingCount()) return;
+    ToggleBar();
+    ++v.CurrentIndex;
+    if (v.BarRow < v.ListRows()) {
+        ++v.BarRow;
+    } else {
+        ++v.TopIndex;
+        ++v.LastIndex;
+        GotoXY(1, 1);
+        DelLine();
+        DrawHoldingRow(v.CurrentIndex, v.BarRow);
+    }
+    ToggleBar();
+}
+
+void MoveBarUp() {
+    TMainView& v = MainView;
+    if (v.CurrentIndex <= 1) return;
+    ToggleBar();
+    --v.CurrentIndex;
+    if (v.BarRow > 1) {
+        --v.BarRow;
+    } else {
+        --v.TopIndex;
+        --v.LastIndex;
+        GotoXY(1, 1);
+        InsLine();
+        DrawHoldingRow(v.CurrentIndex, v.BarRow);
+    }
+    ToggleBar();
+}
+
+}  // namespace mardun

@@ -1,0 +1,16 @@
+// The confirmation after an export: the file's full name for two seconds.
+#include "core/config.h"
+#include "core/cp850.h"
+#include "mainscreen/export_menu.h"
+#include "screen/windows.h"
+
+namespace mardun {
+
+void ShowSavedMessage(const std::string& file) {
+    OpenCenteredWindow(75, 4, 0, Config.ColorWarn, "");
+    WriteCentered(2, Cp("Datei »") + file + Cp("« gespeichert"), Config.ColorWarn);
+    Delay(2000);
+    CloseWindow();
+}
+
+}  // namespace mardun
