@@ -1,0 +1,211 @@
+#include "links/bookmarks.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/cp850.h"
+#include "core/depot_store.h"
+#include "core/fatal_error.h"
+#include "core/text.h"
+#include "links/hosts.h"
+#include "links/link_text.h"
+#include "platform/files.h"
+#include "quotes/csv_quotes.h"
+#include "quotes/progress.h"
+#include "screen/windows.h"
+
+namespace mardun {
+namespace {
+
+constexpr const char* kTempName = "Bookmarks.Temp";
+constexpr const char* kBackupName = "Bookmark.Htm";
+constexpr const char* kMarkerName = "Netscape.!!!";
+
+// Lines of a text file; CR LF, LF and a lone CR all end a line, and nothing after the
+// last break counts as a line.
+std::vector<std::string> TextLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    const std::string text = NormalizeLineBreaks(bytes);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+void AddLine(std::string& out, const std::string& line) {
+    out += line;
+    out += "\r\n";
+}
+
+void AddLink(std::string& out, const std::string& address, const std::string& text) {
+    AddLine(out, "      <DT><A HREF=\"" + HtmlEscape(address) + "\">" + HtmlEscape(text) + "</A>");
+}
+
+// The host of an address: behind "http://", up to the next "/".
+std::string HostPart(const std::string& address) {
+    if (address.size() <= 7) return {};
+    const std::string rest = address.substr(7);
+    const std::size_t slash = rest.find('/');
+    return slash == std::string::npos ? std::string() : rest.substr(0, slash);
+}
+
+std::string ChartAddress(const TAktie& a) {
+    if (a.Boerse == "DFK") {
+        // Funds are charted under their ISIN, which for German funds is DE000 + WKN + check digit.
+        const std::string isin = "DE000" + UrlValue(a.WKN) + "6." + UrlValue(a.Boerse);
+        return std::string(FundHost) + "/db/db.html?timespan=6&sym=" + isin + "&showi=" + isin;
+    }
+    if (a.Waehrung == "EUR") {
+        std::string s = std::string(QuoteHostRates) + "/q?s=" + UrlValue(a.WKN);
+        if (!a.Boerse.empty()) s += "." + UrlValue(a.Boerse);
+        return s + "&d=1y";
+    }
+    return std::string(QuoteHostUSA) + "/q?s=" + UrlValue(a.Symbol) + "&d=1y";
+}
+
+void AddSection(std::string& out) {
+    AddLine(out, "    <DT><H3>Mardun</H3>");
+    AddLine(out, "    <DL><p>");
+    const std::string url_path = ProgramDir() + "URL";
+    std::string url_bytes;
+    if (ReadFileBytes(url_path, url_bytes, "WriteBookmark") == 0) {
+        for (const std::string& line : TextLines(url_bytes)) {
+            std::string address = Trim(line);
+            if (address.empty()) continue;
+            ReplaceAll(address, "+", "%2B");
+            AddLink(out, address, HostPart(address));
+        }
+        EraseFile(url_path);
+    }
+    AddLine(out, "    <HR>");
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        const TAktie& a = Holding(i);
+        if (a.Beobachten) continue;
+        if (IsDuplicateQuote(i)) continue;
+        if (a.WKN.empty()) continue;
+        AddLink(out, ChartAddress(a),
+                "Chart " + (a.Name.empty() ? a.Symbol : a.Name) + " " + a.Waehrung);
+    }
+    AddLine(out, "    </DL><p>");
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The file a name stands for: a bookmark file kept as a symbolic link stays a link.
+std::string ResolvedTarget(const std::string& target) {
+    char buf[PATH_MAX];
+    if (::realpath(target.c_str(), buf) != nullptr) return buf;
+    return target;
+}
+
+}  // namespace
+
+std::string BookmarkText(const std::string& old_text) {
+    std::string out;
+    bool section_written = false;
+    const std::vector<std::string> lines = TextLines(old_text);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string& line = lines[k];
+        if (!section_written && UpperCp850(line).find("MARDUN</H3>") != std::string::npos) {
+            AddSection(out);
+            section_written = true;
+            // The old folder goes up to and including its closing line; without one,
+            // up to the end of the file.
+            while (++k < lines.size() && UpperCp850(Trim(lines[k])) != "</DL><P>") {
+            }
+            continue;
+        }
+        if (line.empty()) continue;
+        AddLine(out, line);
+    }
+    if (!section_written) AddSection(out);
+    return out;
+}
+
+void FileCopy(const std::string& source, const std::string& target) {
+    try {
+        std::string bytes;
+        if (ReadFileBytes(source, bytes, "FileCopy") == 0) {
+            const std::string real_target = ResolvedTarget(target);
+            // A replaced file keeps its permissions (a private bookmark file stays
+            // private); a new one gets those of its source.
+            struct stat st {};
+            const bool had_target = ::stat(real_target.c_str(), &st) == 0;
+            if (!had_target && ::stat(source.c_str(), &st) != 0) st.st_mode = 0644;
+            AtomicFile file(real_target, "FileCopy");
+            file.Write(bytes);
+            file.Commit();
+            ::chmod(real_target.c_str(), st.st_mode & 07777);
+            return;
+        }
+    } catch (const FatalError&) {
+    }
+    WriteLog("FileCopy failed " + source + " -> " + target);
+}
+
+BookmarkResult WriteBookmarkFile(int& error_number) {
+    error_number = 0;
+    if (PathExists(Config.NetscapePfad + kMarkerName)) return BookmarkResult::kMarkerFile;
+
+    std::string old_text;
+    if (int err = ReadFileBytes(Config.BookmarkFile, old_text, "WriteBookmark"); err != 0) {
+        WriteLog(ErrorLogText("WriteBookmark", err));
+        error_number = err;
+        return BookmarkResult::kOpenFailed;
+    }
+    const std::string temp_path = ProgramDir() + kTempName;
+    std::optional<AtomicFile> temp;
+    try {
+        temp.emplace(temp_path, "WriteBookmark");
+    } catch (const FatalError& e) {
+        // The browser's file and the URL file stay as they are.
+        WriteLog(ErrorLogText("WriteBookmark", e.ErrorNumber()) + " " + temp_path);
+        return BookmarkResult::kTempFailed;
+    }
+    const std::string new_text = BookmarkText(old_text);
+    try {
+        temp->Write(new_text);
+        temp->Commit();
+    } catch (const FatalError& e) {
+        WriteLog(ErrorLogText("WriteBookmark", e.ErrorNumber()) + " " + temp_path);
+        return BookmarkResult::kTempFailed;
+    }
+    temp.reset();
+    // The order matters to the browser's file: the new version is complete, then the
+    // old one is saved, and only then replaced.
+    FileCopy(Config.BookmarkFile, ProgramDir() + kBackupName);
+    FileCopy(temp_path, Config.BookmarkFile);
+    EraseFile(temp_path);
+    return BookmarkResult::kDone;
+}
+
+void WriteBookmark() {
+    // The marker file means the browser runs and holds the file: no window either.
+    if (PathExists(Config.NetscapePfad + kMarkerName)) return;
+    ProgressWindow window(20, 2, "", "Schreibe Bookmark");
+    int error_number = 0;
+    if (WriteBookmarkFile(error_number) == BookmarkResult::kOpenFailed) {
+        SetCurrentAttr(Config.ColorWarn);
+        ClrScr();
+        WriteXY(1, 1, "bookmark rc=" + IntText(error_number), Config.ColorWarn);
+        WaitForKey();
+    }
+}
+
+}  // namespace mardun

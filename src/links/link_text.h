@@ -1,0 +1,20 @@
+#pragma once
+// Holding data placed into a shell line, a web address or an HTML page. Texts come
+// from records, downloads and import files of other installations: none of them may
+// change what a command does, where an address leads or what a page shows.
+#include <string>
+#include <string_view>
+
+namespace mardun {
+
+// For the inside of a double-quoted shell word: "$", "`", "\"" and "\\" get a backslash.
+std::string ShellEscape(std::string_view text);
+
+// A value inside a web address: every byte outside A-Z a-z 0-9 - . _ ~ becomes %XX,
+// except "+" (the services' list separator) and "^" (index symbols such as ^DJI).
+std::string UrlValue(std::string_view text);
+
+// Text or attribute value of an HTML page: & < > " become entities.
+std::string HtmlEscape(std::string_view text);
+
+}  // namespace mardun

@@ -1,0 +1,203 @@
+#include "links/wget_cmd.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/depot_store.h"
+#include "core/fatal_error.h"
+#include "core/sorting.h"
+#include "core/text.h"
+#include "links/hosts.h"
+#include "links/link_text.h"
+#include "platform/files.h"
+#include "quotes/data_file_name.h"
+#include "quotes/progress.h"
+
+namespace mardun {
+
+bool NoWGet = false;
+
+namespace {
+
+constexpr const char* kCmdFile = "WGet.Cmd";
+
+// One download: W O -O "D<target>" "<url>". The target is a fixed name or one that
+// passed IsSafeDataFileName; the address holds only encoded values. Both are escaped
+// anyway, so that the double quotes hold whatever MARDUNPFAD contains.
+std::string DownloadLine(const std::string& target, const std::string& url) {
+    return Config.WGetPath + " " + Config.WGetOptions + " -O \"" + ShellEscape(Config.MardunPfad) +
+           ShellEscape(target) + "\" \"" + ShellEscape(url) + "\"\n";
+}
+
+// WKN.Boerse, or the WKN alone for a listing without exchange code.
+std::string ListingEntry(const TAktie& a) {
+    std::string entry = UrlValue(a.WKN);
+    if (!a.Boerse.empty()) entry += "." + UrlValue(a.Boerse);
+    return entry;
+}
+
+std::string JoinPlus(const std::vector<std::string>& entries) {
+    std::string out;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (k > 0) out += '+';
+        out += entries[k];
+    }
+    return out;
+}
+
+// German listings in WKN/exchange order, each listing once: the same WKN and
+// exchange as the entry before adds nothing.
+std::vector<std::string> GermanEntries() {
+    std::vector<std::string> entries;
+    std::optional<std::string> previous;
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        const TAktie& a = Holding(i);
+        if (a.Waehrung != "EUR" || a.Boerse == "DFK") continue;
+        const std::string key = a.WKN + a.Boerse;
+        if (previous && *previous == key) continue;
+        previous = key;
+        entries.push_back(ListingEntry(a));
+    }
+    return entries;
+}
+
+// All other listings by symbol, each pair of symbol and currency once.
+std::vector<std::string> UsEntries() {
+    std::vector<std::string> entries;
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        const TAktie& a = Holding(i);
+        if (a.Waehrung == "EUR" || a.Boerse == "DFK") continue;
+        if (IsDuplicateQuote(i)) continue;
+        entries.push_back(UrlValue(a.Symbol));
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::string WGetCmdPath() {
+    return ProgramDir() + kCmdFile;
+}
+
+std::string WGetCmdText() {
+    std::string text;
+    if (!Config.WGetSet.empty()) text += Config.WGetSet + "\n";
+    const int n = HoldingCount();
+    if (n > 0) {
+        SortByWknBoerse(1, n);
+        if (const auto german = GermanEntries(); !german.empty()) {
+            text += DownloadLine("Quotes.GER", std::string(QuoteHostGermany) + "/d/quotes.csv?s=" +
+                                                   JoinPlus(german) + "&f=s4l1t1c1ghpv&e=.csv");
+        }
+        ClearMarks(false);
+        if (const auto us = UsEntries(); !us.empty()) {
+            text += DownloadLine("Quotes.USA", std::string(QuoteHostUSA) + "/d/quotes.csv?s=" +
+                                                   JoinPlus(us) + "&f=sl1d1t1c1ohgv&e=.csv");
+        }
+
+        SortByWaehrung(1, n);
+        for (int i = 1; i <= n; ++i) {
+            const std::string& currency = Holding(i).Waehrung;
+            if (currency == "EUR" || (i > 1 && currency == Holding(i - 1).Waehrung)) continue;
+            const std::string target = currency + ".EUR";
+            if (!IsSafeDataFileName(target)) {
+                LogRefusedFileName("WriteWGetCmd", target);
+                continue;
+            }
+            text += DownloadLine(target, std::string(QuoteHostRates) + "/d/quotes.csv?s=" +
+                                             UrlValue(currency) + "EUR=X&f=sl1t1c1ghpv&e=.csv");
+        }
+
+        ClearMarks(false);
+        for (int i = 1; i <= n; ++i) {
+            const TAktie& a = Holding(i);
+            if (a.Boerse != "DFK") continue;
+            const std::string target = a.WKN + "." + a.Boerse;
+            if (!IsSafeDataFileName(target)) {
+                LogRefusedFileName("WriteWGetCmd", target);
+                continue;
+            }
+            // %E4 is the ä of "Präzise" (exact search) in ISO 8859-1, as the service wants it.
+            text += DownloadLine(target, std::string(FundHost) +
+                                             "/deuba/search/searchswitch.html?searchfor=" +
+                                             ListingEntry(a) + "&Search_ex=Pr%E4zise");
+        }
+    }
+    if (Config.WGetLoeschen) {
+        text += "rm -f \"" + ShellEscape(Config.MardunPfad) + kCmdFile + "\"\n";
+    }
+    return text;
+}
+
+bool WriteWGetCmdFile() {
+    std::optional<AtomicFile> file;
+    try {
+        file.emplace(WGetCmdPath(), "WriteWGetCmd");
+    } catch (const FatalError& e) {
+        WriteLog(ErrorLogText("WriteWGetCmd", e.ErrorNumber()));
+        return false;
+    }
+    // Saved before the order changes, so that the depot file keeps the user's order.
+    SaveDepot();
+    const std::string text = WGetCmdText();
+    try {
+        file->Write(text);
+        file->Commit();
+    } catch (const FatalError& e) {
+        // The old command file is still in place; the next write tries again.
+        WriteLog(ErrorLogText("WriteWGetCmd", e.ErrorNumber()));
+    }
+    file.reset();
+    ApplySortSetting();
+    return true;
+}
+
+void WriteWGetCmd() {
+    if (NoWGet) return;
+    ProgressWindow window(30, 2, "", "Schreibe WGet.Cmd");
+    WriteWGetCmdFile();
+}
+
+int RunWGetCmd() {
+    const std::string path = WGetCmdPath();
+    // The child reports a failed exec through this pipe; a successful exec closes it.
+    // An exit status alone cannot tell "no shell" from a script that ended with 127.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        ::close(report[0]);
+        const char* argv[] = {"sh", path.c_str(), nullptr};
+        ::execv("/bin/sh", const_cast<char* const*>(argv));
+        const int err = errno;
+        (void)!::write(report[1], &err, sizeof err);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int exec_error = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &exec_error, sizeof exec_error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (got > 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace mardun

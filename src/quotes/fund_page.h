@@ -1,0 +1,29 @@
+#pragma once
+// Fund pages: the result page of the fund data service's search, one file per fund
+// ("<WKN>.DFK" in the program directory), read by position: lines and tag ends are
+// counted from the top and the text between them taken. No HTML parsing.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mardun {
+
+// Current position in a page held in memory; the end of the page is the end mark.
+// Every primitive stays inside the page, whatever bytes it holds.
+struct TPageScanner {
+    std::string_view page;
+    std::size_t pos = 0;
+
+    // n times: just past the next LF. False when fewer than n are left.
+    bool SkipLines(int n);
+    // n times: just past the next ">". False when fewer than n are left.
+    bool SkipTags(int n);
+    // The text up to the next "<", "&" or the end; the position stays on that character.
+    std::string ReadCellText();
+};
+
+// Reads the fund page of holding pos; true when the page was read to its end. With
+// KURSELOESCHEN a page read to its end, or an empty one, is deleted.
+bool ReadKursDB(int pos);
+
+}  // namespace mardun

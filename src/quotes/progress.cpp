@@ -1,0 +1,33 @@
+#include "quotes/progress.h"
+
+#include <algorithm>
+
+#include "core/config.h"
+#include "core/text.h"
+#include "screen/windows.h"
+
+namespace mardun {
+
+ProgressWindow::ProgressWindow(int width, int height, std::string_view title,
+                               std::string_view text) {
+    OpenCenteredWindow(width, height, 0, Config.ColorWarn, title);
+    if (!text.empty()) WriteXY(2, 1, text, Config.ColorWarn);
+    FlushScreen();
+}
+
+ProgressWindow::~ProgressWindow() {
+    CloseWindow();
+}
+
+void ShowCsvProgress(const std::string& file_name, const std::string& key, int line_no) {
+    SetCurrentAttr(Config.ColorWarn);
+    ClrScr();
+    // Cut at the window's edge: a key from a downloaded file can be of any length, and
+    // what is written beyond the window would stay on the screen after it closes.
+    const std::size_t room = static_cast<std::size_t>(std::max(0, OutputWindow().Width() - 1));
+    WriteXY(2, 1, (file_name + ": " + key).substr(0, room), Config.ColorWarnHi);
+    WriteXY(2, 2, ("Zeile " + IntText(line_no)).substr(0, room), Config.ColorWarn);
+    FlushScreen();
+}
+
+}  // namespace mardun

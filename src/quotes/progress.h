@@ -1,0 +1,24 @@
+#pragma once
+// The progress windows of the file readers and writers: centred, in COLORWARN, closed
+// again on every way out of the operation that opened them (a fatal file error
+// included).
+#include <string>
+#include <string_view>
+
+namespace mardun {
+
+class ProgressWindow {
+  public:
+    // A centred window of width × height cells with the title on its frame; text, when
+    // given, goes to column 2 of row 1 in COLORWARN.
+    ProgressWindow(int width, int height, std::string_view title, std::string_view text = {});
+    ~ProgressWindow();
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+};
+
+// US quote file: the file name and the line's key in the first row (COLORWARNHI),
+// "Zeile n" in the second (COLORWARN) of the open progress window.
+void ShowCsvProgress(const std::string& file_name, const std::string& key, int line_no);
+
+}  // namespace mardun
