@@ -3,17 +3,29 @@
 
 #include "app/run.h"
 #include "core/fatal_error.h"
+#include "platform/console.h"
+
+namespace {
+
+// Every way out restores the terminal before anything is printed, so the report
+// lands on the user's normal screen and the shell is usable again.
+int Fail(const char* what) {
+    mardun::RestoreConsole();
+    std::fprintf(stderr, "Mardun: fataler Fehler: %s\n", what);
+    return mardun::kFatalExitCode;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     try {
-        return mardun::RunMardun(argc, argv);
+        const int code = mardun::RunMardun(argc, argv);
+        mardun::RestoreConsole();
+        return code;
     } catch (const mardun::ExitRequest& exit) {
+        mardun::RestoreConsole();
         return exit.code;
-    } catch (const mardun::FatalError& e) {
-        std::fprintf(stderr, "Mardun: fataler Fehler: %s\n", e.what());
-        return mardun::kFatalExitCode;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Mardun: fataler Fehler: %s\n", e.what());
-        return mardun::kFatalExitCode;
+        return Fail(e.what());
     }
 }

@@ -1,18 +1,65 @@
 #include "app/run.h"
 
-#include <cstdio>
+#include <unistd.h>
 
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "calendar/calendar.h"
+#include "core/config.h"
 #include "core/depot_store.h"
+#include "core/sorting.h"
+#include "platform/console.h"
+#include "platform/plain_output.h"
+#include "quotes/read_quotes.h"
+#include "screen/windows.h"
 
 namespace mardun {
 
 const char* const VersionText = "0.70 (19.01.2001)";
 
-int RunMardun(int /*argc*/, char** /*argv*/) {
+namespace {
+
+constexpr int kMinimumRows = 18;
+
+bool HaveTerminal() { return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0; }
+
+// Steps before the screen: configuration, depots, the quotes the last download left.
+void ConsolePhase() {
+    CurrentDepot = 1;
+    CursorOff();
+    ReadConfigFile();
     RecoverInterruptedSave();
     ReadDepotNames();
     ReadAktien(0);
-    std::printf("Mardun v%s: %d Bestände in Depot.Dat\n", VersionText, HoldingCount());
+    ReadQuotes();
+    SaveDepot();  // all depots: CurrentDepot is 0 after ReadAktien(0)
+}
+
+}  // namespace
+
+int RunMardun(int argc, char** argv) {
+    OpenProgramConsole();
+    InitWindows();
+    InitCalendar();
+
+    // A terminal too small for the table; without a terminal there is nothing to measure.
+    if (HaveTerminal() && ScreenRows() < kMinimumRows) {
+        PlainLine("Mardun benoetigt mindestens 18 vio Zeilen!");
+        return kTooFewRowsExitCode;
+    }
+
+    ConsolePhase();
+
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    SetCurrentAttr(0x07);
+    if (auto exit_code = HandleCommandLine(args)) return *exit_code;
+
+    if (!HaveTerminal()) {
+        PlainLine("Mardun braucht ein Terminal: Standardeingabe und -ausgabe sind keines.");
+        return kNoTerminalExitCode;
+    }
     return 0;
 }
 

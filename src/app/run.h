@@ -8,4 +8,9 @@ int RunMardun(int argc, char** argv);
 
 extern const char* const VersionText;
 
+// The terminal has fewer than 18 rows. POSIX keeps the low 8 bits: shells see 242.
+inline constexpr int kTooFewRowsExitCode = 1010;
+// The full screen was asked for while standard input or output is not a terminal.
+inline constexpr int kNoTerminalExitCode = 2;
+
 }  // namespace mardun

@@ -1,0 +1,122 @@
+// The command line of the built program, run without a terminal in a program
+// directory of its own (a copy of the executable beside its files).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/depot_store.h"
+#include "core_test_util.h"
+#include "process_util.h"
+
+namespace mardun {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLine : public testing::ProgramDirTest {
+protected:
+    void SetUp() override {
+        testing::ProgramDirTest::SetUp();
+        fs::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
+        dir_.Write("Mardun.Cfg", "SORTIEREN 1\r\n");
+        for (auto [wkn, depot] : {std::pair{"222222", 1}, {"111111", 1}, {"333333", 2}}) {
+            TAktie a;
+            a.WKN = wkn;
+            a.Name = "Aktie";
+            a.Depot = depot;
+            a.Faktor = 1.0L;
+            AppendHolding(a);
+        }
+        CurrentDepot = 0;
+        SaveDepot();
+        DepotName(1) = "Standard";
+        DepotName(2) = "Zwei";
+        WriteDepotNames();
+    }
+
+    testing::ProcessResult Run(const std::vector<std::string>& args) {
+        return testing::RunProcess(dir_.Path("mardun"), args, dir_.Dir());
+    }
+    std::string Log() const { return dir_.Read("Mardun.Log"); }
+};
+
+TEST_F(CommandLine, ListExportOfAnExistingDepotEndsTheRun) {
+    const auto r = Run({"/el1"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string list = dir_.Read("d.Standard.Liste");
+    ASSERT_FALSE(list.empty());
+    // Sorted by the configured order before the export.
+    EXPECT_LT(list.find("111111"), list.find("222222"));
+    EXPECT_EQ(list.find("333333"), std::string::npos);
+
+    const auto sms = Run({"/ES2"});
+    EXPECT_EQ(sms.exit_code, 0);
+    EXPECT_TRUE(dir_.Exists("d.Zwei.SMS"));
+}
+
+TEST_F(CommandLine, MissingDepotsAndBadNumbers) {
+    struct Case {
+        const char* arg;
+        const char* output;
+    } cases[] = {
+        {"/el3", ""},  // depot 3 does not exist: nothing written, nothing said
+        {"/el0", ""},
+        {"/elX", "Fehler beim Exportieren, Parameter ist: /ELX\n"},
+        {"/es", "Fehler beim Exportieren, Parameter ist: /ES\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Run({c.arg});
+        EXPECT_EQ(r.exit_code, 0) << c.arg;
+        EXPECT_EQ(r.output, c.output) << c.arg;
+    }
+    for (const auto& entry : fs::directory_iterator(dir_.Dir())) {
+        EXPECT_NE(entry.path().filename().string().rfind("d.", 0), 0u) << entry.path();
+    }
+}
+
+TEST_F(CommandLine, TheFileNameIsUsedAsTyped) {
+    fs::create_directory(dir_.Path("Out"));
+    const auto r = Run({"/El2" + dir_.Path("Out/Meine.Liste")});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(dir_.Read("Out/Meine.Liste").find("333333"), std::string::npos);
+
+    // A file that cannot be created is reported, the run still ends with 0.
+    const auto bad = Run({"/el2" + dir_.Path("nowhere/x.Liste")});
+    EXPECT_EQ(bad.exit_code, 0);
+    EXPECT_NE(bad.output.find("Fehler beim Exportieren, Parameter ist: "), std::string::npos);
+}
+
+TEST_F(CommandLine, NoWGetIsLoggedOnlyWhenSeenBeforeTheExport) {
+    Run({"/nowget", "/el1"});
+    EXPECT_NE(Log().find(" noweget\r\n"), std::string::npos);
+    dir_.Write("Mardun.Log", "");
+    Run({"/el1", "/NOWGETx"});
+    EXPECT_EQ(Log().find("noweget"), std::string::npos);
+}
+
+TEST_F(CommandLine, UsageTextComesAfterTheConfiguration) {
+    const auto r = Run({"/help"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.output,
+              "Mardun Parameter:\n"
+              "\n"
+              "/nowget = wget.cmd nicht schreiben\n"
+              "/elx  - x = Depot Nummer (1..9) - Liste mit Depot x schreiben und beenden\n"
+              "/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben und beenden\n"
+              "z.B. mardun /el1\n");
+    fs::remove(dir_.Path("Mardun.Cfg"));
+    const auto no_config = Run({"/?"});
+    EXPECT_EQ(no_config.exit_code, 1);
+    EXPECT_EQ(no_config.output.find("Mardun Parameter:"), std::string::npos);
+}
+
+TEST_F(CommandLine, WithoutATerminalTheScreenDoesNotOpen) {
+    const auto r = Run({"/x"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.output.find("Terminal"), std::string::npos);
+    // The start-up work was done: quotes applied and the depot saved.
+    EXPECT_TRUE(dir_.Exists("Depot.Dat"));
+}
+
+}  // namespace
+}  // namespace mardun
