@@ -12,6 +12,10 @@
 #include "core/sorting.h"
 #include "platform/console.h"
 #include "platform/plain_output.h"
+#include "links/bookmarks.h"
+#include "links/url_file.h"
+#include "links/wget_cmd.h"
+#include "mainscreen/main_loop.h"
 #include "quotes/read_quotes.h"
 #include "screen/windows.h"
 
@@ -37,6 +41,35 @@ void ConsolePhase() {
     SaveDepot();  // all depots: CurrentDepot is 0 after ReadAktien(0)
 }
 
+// The full screen from the frame to Alt-X.
+void ScreenPhase() {
+    SetCurrentAttr(Config.ColorNormal);
+    ClrScr();
+    DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
+    ReadAktien(1);
+    ApplySortSetting();
+    RunMainScreen();
+}
+
+// After Alt-X: everything saved, and the command file and the links written for the
+// holdings of every depot, not only those of the depot shown last.
+void ClosingPhase() {
+    SaveDepot();
+    ReadAktien(0);
+    WriteDepotNames();
+    WriteWGetCmd();
+    if (!Config.BookmarkFile.empty()) {
+        WriteURL();
+        WriteBookmark();
+    }
+    SetOutputWindow(ScreenRect{1, 1, ScreenCols(), ScreenRows()});
+    SetCurrentAttr(0x07);
+    ClrScr();
+    RestoreConsole();
+    PlainLine(std::string("Mardun v") + VersionText + " - Developed and compilied with");
+    PlainLine(std::string("GNU C++ ") + __VERSION__ + ", C++20, ncurses");
+}
+
 }  // namespace
 
 int RunMardun(int argc, char** argv) {
@@ -60,6 +93,8 @@ int RunMardun(int argc, char** argv) {
         PlainLine("Mardun braucht ein Terminal: Standardeingabe und -ausgabe sind keines.");
         return kNoTerminalExitCode;
     }
+    ScreenPhase();
+    ClosingPhase();
     return 0;
 }
 
