@@ -1,0 +1,42 @@
+#include "export/export_file.h"
+
+#include "core/depot_store.h"
+#include "core/fatal_error.h"
+#include "core/text.h"
+#include "export/exports.h"
+
+namespace mardun {
+
+std::string ExportFileName(std::string_view extension) {
+    std::string name =
+        CurrentDepot >= 1 && CurrentDepot <= kDepotCount ? DepotName(CurrentDepot) : "";
+    // The depot name is only a name: no directory of its own, and no NUL that would cut
+    // the file name short.
+    for (char& c : name) {
+        if (c == '/' || c == '\0') c = '_';
+    }
+    std::string path = ProgramDir() + "d." + name;
+    path += extension;
+    return path;
+}
+
+int CreateExportFile(std::optional<AtomicFile>& file, const std::string& path,
+                     std::string_view operation) {
+    try {
+        file.emplace(path, std::string(operation));
+    } catch (const FatalError& e) {
+        return e.ErrorNumber();
+    }
+    return 0;
+}
+
+bool IsExportedHolding(int pos) {
+    return !Holding(pos).Beobachten && !IsDuplicateQuote(pos);
+}
+
+void AppendLine(std::string& out, std::string_view line) {
+    out += line;
+    out += "\r\n";
+}
+
+}  // namespace mardun
