@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "core/fatal_error.h"
 #include "core/text.h"
 #include "platform/files.h"
+#include "platform/plain_output.h"
 #include "platform/sound.h"
 
 namespace mardun {
@@ -31,38 +31,11 @@ constexpr std::uint8_t kPlainAttr = 0x07;
 constexpr std::uint8_t kAlarmAttr = 0x0C;
 constexpr std::uint8_t kBrightAttr = 0x0F;
 
-// ---------------------------------------------------------------------------------------
-// Console lines. The attribute is shown as an ANSI colour on a terminal only; into a file
-// or a pipe the text goes plain. Each line restores the terminal's own colours at its end
-// so that nothing stays coloured after the program.
-
+// The console attribute of the lines written next.
 std::uint8_t g_attr = kPlainAttr;
 
-std::string AnsiOf(std::uint8_t attr) {
-    if (attr == kPlainAttr) return "\x1b[0m";
-    // PC colour numbers (blue first) to ANSI ones (red first).
-    static constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int fg = attr & 0x0F;
-    const int bg = (attr >> 4) & 0x07;
-    std::string s = "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]);
-    if (bg != 0) s += ";" + std::to_string(40 + kAnsi[bg]);
-    return s + "m";
-}
-
-// Writes one code page 850 text in the current attribute, ending the line when asked.
-void ConsoleWrite(std::string_view cp850, bool end_line) {
-    const bool colour = ::isatty(STDOUT_FILENO) != 0;
-    std::string out;
-    if (colour) out += AnsiOf(g_attr);
-    out += ToUtf8(cp850);
-    if (colour) out += "\x1b[0m";
-    if (end_line) out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-}
-
 void ConsoleLine(std::string_view cp850) {
-    ConsoleWrite(cp850, true);
+    PlainLine(cp850, g_attr);
 }
 
 // Waits for one key after an unknown keyword, so the user can read the message. Keys
