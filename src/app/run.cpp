@@ -9,6 +9,8 @@
 #include "calendar/calendar.h"
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/version.h"
+#include "export/grouped_number.h"
 #include "core/sorting.h"
 #include "platform/console.h"
 #include "platform/plain_output.h"
@@ -21,8 +23,6 @@
 
 namespace mardun {
 
-const char* const VersionText = "0.70 (19.01.2001)";
-
 namespace {
 
 constexpr int kMinimumRows = 18;
@@ -31,6 +31,9 @@ bool HaveTerminal() { return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILE
 
 // Steps before the screen: configuration, depots, the quotes the last download left.
 void ConsolePhase() {
+    // The locale's thousands separator is read once now: setlocale is not safe once
+    // the clock thread runs, and numbers keep "." as decimal point whatever it says.
+    ThousandsSeparator();
     CurrentDepot = 1;
     CursorOff();
     ReadConfigFile();

@@ -18,10 +18,7 @@ std::string Fixed(long double value, int d) {
     if (!std::isfinite(value)) value = 0;
     char buf[128];
     std::snprintf(buf, sizeof buf, "%.*Lf", d, value);
-    std::string s = buf;
-    // "-0.00" for a tiny negative value is what the sign already says; keep "0.00".
-    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-    return s;
+    return buf;
 }
 
 }  // namespace
