@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run.h"
+#include "core/version.h"
 #include "core/config.h"
 #include "core/cp850.h"
 #include "core/fatal_error.h"

@@ -1,7 +1,7 @@
 // The HTML page: one table, a title row and a row of six cells per holding.
 #include <cmath>
 
-#include "app/run.h"
+#include "core/version.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
 #include "core/number_text.h"
