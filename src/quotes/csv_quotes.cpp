@@ -339,8 +339,6 @@ void AdjustFileLineBreaks(const std::string& file_name) {
 }
 
 void ReadKursYahoo(const std::string& file_name) {
-    const bool us = UpperCp850(file_name).find(".USA") != std::string::npos;
-    int line_no = 0;
     SortByWknBoerse(1, HoldingCount());
     AdjustFileLineBreaks(file_name);
 
@@ -349,7 +347,13 @@ void ReadKursYahoo(const std::string& file_name) {
         WriteLog(file_name + " " + ErrorLogText("ReadKursYahoo", err));
         return;
     }
-    // Normalised once more in memory: the rewrite above is skipped where the file
+    ApplyQuoteText(file_name, bytes);
+}
+
+void ApplyQuoteText(const std::string& file_name, std::string_view bytes) {
+    const bool us = UpperCp850(file_name).find(".USA") != std::string::npos;
+    int line_no = 0;
+    // Normalised once more in memory: the rewrite of the file is skipped where it
     // could not be written, and the lines must split the same way in that case.
     for (const std::string& line : SplitCrLfLines(NormalizeLineBreaks(bytes))) {
         ++line_no;

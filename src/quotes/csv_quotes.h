@@ -21,6 +21,11 @@ class ConversionError : public std::runtime_error {
 // one. Leaves the holdings in WKN/exchange order.
 void ReadKursYahoo(const std::string& file_name);
 
+// The lines of a quote file already in memory applied to the holdings (what
+// ReadKursYahoo does after reading the file). file_name decides the layout and names
+// the file in the log.
+void ApplyQuoteText(const std::string& file_name, std::string_view bytes);
+
 // Removes the first field and its comma from line and returns the field without one
 // trailing and one leading double quote. Empty for an empty line and for any line
 // that holds ".HTML" (the service's error pages), which is then left as it is.

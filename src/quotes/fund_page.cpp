@@ -87,6 +87,22 @@ std::string TPageScanner::ReadCellText() {
     return std::string(page.substr(start, end - start));
 }
 
+bool ApplyFundPage(TAktie& a, std::string_view page, const std::string& file_name) {
+    TPageScanner scanner{page, 0};
+    if (!ScanFundPage(scanner, a, file_name)) return false;
+    // Step 10: funds report a day's low of 0 as a real low, and there is no fallback
+    // of the lowest price to the highest.
+    if (a.TagesHoch >= a.Hoechstkurs) {
+        a.Hoechstkurs = a.TagesHoch;
+        a.HoechstDatum = a.Kursdatum;
+    }
+    if (a.TagesTief < a.Tiefstkurs || a.Tiefstkurs == 0) {
+        a.Tiefstkurs = a.TagesTief;
+        a.TiefstDatum = a.Kursdatum;
+    }
+    return true;
+}
+
 bool ReadKursDB(int pos) {
     TAktie& a = Holding(pos);
     const std::string name = a.WKN + "." + a.Boerse;
@@ -104,17 +120,7 @@ bool ReadKursDB(int pos) {
     }
     bool complete = false;
     if (!bytes.empty()) {
-        TPageScanner scanner{bytes, 0};
-        if (!ScanFundPage(scanner, a, file_name)) return false;
-        // Step 10: funds report a day's low of 0 as a real low.
-        if (a.TagesHoch >= a.Hoechstkurs) {
-            a.Hoechstkurs = a.TagesHoch;
-            a.HoechstDatum = a.Kursdatum;
-        }
-        if (a.TagesTief < a.Tiefstkurs || a.Tiefstkurs == 0) {
-            a.Tiefstkurs = a.TagesTief;
-            a.TiefstDatum = a.Kursdatum;
-        }
+        if (!ApplyFundPage(a, bytes, file_name)) return false;
         complete = true;
     }
     if (Config.KurseLoeschen) EraseFile(file_name);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/aktie.h"
+
 namespace mardun {
 
 // Current position in a page held in memory; the end of the page is the end mark.
@@ -21,6 +23,11 @@ struct TPageScanner {
     // The text up to the next "<", "&" or the end; the position stays on that character.
     std::string ReadCellText();
 };
+
+// The page held in memory applied to a holding: the fields of the layout, then the
+// high/low bookkeeping. True when the page reached the end of the layout. file_name is
+// for the log line of a time that cannot be read.
+bool ApplyFundPage(TAktie& a, std::string_view page, const std::string& file_name);
 
 // Reads the fund page of holding pos; true when the page was read to its end. With
 // KURSELOESCHEN a page read to its end, or an empty one, is deleted.

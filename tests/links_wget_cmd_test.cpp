@@ -1,0 +1,251 @@
+// The download command file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/cp850.h"
+#include "core/depot_store.h"
+#include "core/text.h"
+#include "links/hosts.h"
+#include "links/link_text.h"
+#include "links/wget_cmd.h"
+#include "quotes_fixture.h"
+
+namespace mardun::testing {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+const std::string H_GER(QuoteHostGermany);
+const std::string H_USA(QuoteHostUSA);
+const std::string H_RATES(QuoteHostRates);
+const std::string H_FUND(FundHost);
+
+class LinksWGetCmdTest : public QuotesTest {
+  protected:
+    void SetUp() override {
+        QuotesTest::SetUp();
+        NoWGet = false;
+        Config.WGetPath = "/usr/bin/wget";
+        Config.WGetOptions = "-q";
+        Config.MardunPfad = "/d/";
+    }
+    void TearDown() override {
+        NoWGet = false;
+        QuotesTest::TearDown();
+    }
+
+    std::string Ger(const std::string& list) const {
+        return "/usr/bin/wget -q -O \"/d/Quotes.GER\" \"" + H_GER + "/d/quotes.csv?s=" + list +
+               "&f=s4l1t1c1ghpv&e=.csv\"";
+    }
+    std::string Usa(const std::string& list) const {
+        return "/usr/bin/wget -q -O \"/d/Quotes.USA\" \"" + H_USA + "/d/quotes.csv?s=" + list +
+               "&f=sl1d1t1c1ohgv&e=.csv\"";
+    }
+    std::string Rate(const std::string& cur) const {
+        return "/usr/bin/wget -q -O \"/d/" + cur + ".EUR\" \"" + H_RATES +
+               "/d/quotes.csv?s=" + cur + "EUR=X&f=sl1t1c1ghpv&e=.csv\"";
+    }
+    std::string Fund(const std::string& wkn) const {
+        return "/usr/bin/wget -q -O \"/d/" + wkn + ".DFK\" \"" + H_FUND +
+               "/deuba/search/searchswitch.html?searchfor=" + wkn + ".DFK&Search_ex=Pr%E4zise\"";
+    }
+};
+
+TEST_F(LinksWGetCmdTest, LinesForTheCasesOfTheDepot) {
+    struct Case {
+        const char* name;
+        std::vector<HoldingSpec> holdings;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"no holdings", {}, {}},
+        {"only EUR stocks",
+         {{"840400", "ALV", "F"}, {"519000", "BMW", "BE"}, {"123456", "", ""}},
+         {Ger("123456+519000.BE+840400.F")}},
+        {"same German listing in two depots, same WKN on two exchanges",
+         {{"840400", "", "F"}, {"840400", "", "BE"}, {"840400", "", "F"}},
+         {Ger("840400.BE+840400.F")}},
+        {"same symbol and currency once, two currencies twice",
+         {{"", "IBM", "", "USD"}, {"", "IBM", "", "USD"}, {"", "IBM", "", "CHF"}},
+         {Usa("IBM+IBM"), Rate("CHF"), Rate("USD")}},
+        {"USD and CHF, one rate line each, CHF first",
+         {{"2", "MSFT", "", "USD"}, {"3", "NESN", "", "CHF"}, {"1", "AAPL", "", "USD"}},
+         {Usa("AAPL+MSFT+NESN"), Rate("CHF"), Rate("USD")}},
+        {"fund held twice, fund in a foreign currency",
+         {{"975010", "", "DFK"}, {"975010", "", "DFK"}, {"847652", "", "DFK", "USD"}},
+         {Rate("USD"), Fund("975010"), Fund("975010"), Fund("847652")}},
+        {"currency in lower case counts as foreign",
+         {{"840400", "ALV", "F", "eur"}},
+         {Usa("ALV"), Rate("eur")}},
+        {"empty symbol adds an empty entry",
+         {{"1", "", "", "USD"}, {"2", "X", "", "USD"}, {"3", "", "", "USD"}},
+         {Usa("+X+"), Rate("USD")}},
+        {"index symbol keeps its caret", {{"", "^DJI", "", "USD"}}, {Usa("^DJI"), Rate("USD")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetDepotStore();
+        for (const auto& h : c.holdings) Add(h);
+        EXPECT_EQ(Lines(WGetCmdText()), c.want);
+    }
+}
+
+TEST_F(LinksWGetCmdTest, SetLineDeleteLineAndEmptyOptions) {
+    Config.WGetSet = "export HOME=/tmp";
+    Config.WGetLoeschen = true;
+    EXPECT_EQ(Lines(WGetCmdText()),
+              (std::vector<std::string>{"export HOME=/tmp", "rm -f \"/d/WGet.Cmd\""}));
+    Config.WGetOptions = "";
+    Add({"840400", "", "F"});
+    const auto lines = Lines(WGetCmdText());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, 22), "/usr/bin/wget  -O \"/d/");
+}
+
+TEST_F(LinksWGetCmdTest, RecordValuesCannotLeaveTheirQuotes) {
+    Config.MardunPfad = "/d$x/";
+    Add({"1", "X$(rm -rf ~)", "", "USD"});
+    Add({"a b&c", "", "F"});
+    Add({"../etc", "", "DFK"});
+    Add({"`id`", "", "DFK", "USD"});
+    Add({"2", "Y", "", "U$S"});
+    Add({"3", "Z", "", ""});
+    const std::string text = WGetCmdText();
+    const std::string ger = "/usr/bin/wget -q -O \"/d\\$x/Quotes.GER\" \"" + H_GER +
+                            "/d/quotes.csv?s=a%20b%26c.F&f=s4l1t1c1ghpv&e=.csv\"";
+    const std::string usa = "/usr/bin/wget -q -O \"/d\\$x/Quotes.USA\" \"" + H_USA +
+                            "/d/quotes.csv?s=X%24%28rm%20-rf%20~%29+Y+Z&f=sl1d1t1c1ohgv&e=.csv\"";
+    const std::string usd = "/usr/bin/wget -q -O \"/d\\$x/USD.EUR\" \"" + H_RATES +
+                            "/d/quotes.csv?s=USDEUR=X&f=sl1t1c1ghpv&e=.csv\"";
+    // No rate file for "" (".EUR") or "U$S", no page for "../etc" or "`id`".
+    EXPECT_EQ(Lines(text), (std::vector<std::string>{ger, usa, usd}));
+    EXPECT_EQ(LogMessages(),
+              (std::vector<std::string>{Cp("WriteWGetCmd: unzulässiger Dateiname ».EUR«"),
+                                        Cp("WriteWGetCmd: unzulässiger Dateiname »U$S.EUR«"),
+                                        Cp("WriteWGetCmd: unzulässiger Dateiname »../etc.DFK«"),
+                                        Cp("WriteWGetCmd: unzulässiger Dateiname »`id`.DFK«")}));
+}
+
+TEST_F(LinksWGetCmdTest, EscapingAndEncodingTables) {
+    struct Case {
+        std::string in, shell, url, html;
+    } cases[] = {
+        {"840400.F", "840400.F", "840400.F", "840400.F"},
+        {"^DJI+IBM~x_y-z", "^DJI+IBM~x_y-z", "^DJI+IBM~x_y-z", "^DJI+IBM~x_y-z"},
+        {"$(id)`x`", "\\$(id)\\`x\\`", "%24%28id%29%60x%60", "$(id)`x`"},
+        {"a\"b\\c", "a\\\"b\\\\c", "a%22b%5Cc", "a&quot;b\\c"},
+        {"<a&b>", "<a&b>", "%3Ca%26b%3E", "&lt;a&amp;b&gt;"},
+        {"a b/c?d=e#f%", "a b/c?d=e#f%", "a%20b%2Fc%3Fd%3De%23f%25", "a b/c?d=e#f%"},
+        {Cp("Präzise") + '\n', Cp("Präzise") + '\n', "Pr%84zise%0A", Cp("Präzise") + '\n'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShellEscape(c.in), c.shell) << c.in;
+        EXPECT_EQ(UrlValue(c.in), c.url) << c.in;
+        EXPECT_EQ(HtmlEscape(c.in), c.html) << c.in;
+    }
+}
+
+TEST_F(LinksWGetCmdTest, WriteSavesInUserOrderWritesFileAndRestoresTheSortSetting) {
+    Config.SortMode = 2;  // by purchase date
+    Add({"3", "", "F"});
+    Holding(1).Kaufdatum = 300;
+    Add({"1", "", "F"});
+    Holding(2).Kaufdatum = 100;
+    Add({"2", "", "F"});
+    Holding(3).Kaufdatum = 200;
+    WriteWGetCmd();
+    EXPECT_EQ(dir_.Read("WGet.Cmd"), Ger("1.F+2.F+3.F") + "\n");
+    // Saved before sorting: the depot file keeps the order the user had.
+    ReadAktien(1);
+    ASSERT_EQ(HoldingCount(), 3);
+    EXPECT_EQ(Holding(1).WKN + Holding(2).WKN + Holding(3).WKN, "312");
+    EXPECT_TRUE(WindowStack().empty());
+}
+
+TEST_F(LinksWGetCmdTest, AfterWriteTheHoldingsAreInTheUsersOrder) {
+    Config.SortMode = 2;
+    Add({"", "B", "", "USD"});
+    Holding(1).Kaufdatum = 100;
+    Add({"", "A", "", "CHF"});
+    Holding(2).Kaufdatum = 200;
+    WriteWGetCmd();
+    EXPECT_EQ(Holding(1).Symbol, "B");
+    EXPECT_EQ(Holding(2).Symbol, "A");
+}
+
+TEST_F(LinksWGetCmdTest, NoWGetWritesNothing) {
+    NoWGet = true;
+    Add({"840400", "", "F"});
+    WriteWGetCmd();
+    EXPECT_FALSE(dir_.Exists("WGet.Cmd"));
+    EXPECT_FALSE(dir_.Exists("Depot.Dat"));
+}
+
+TEST_F(LinksWGetCmdTest, FileThatCannotBeCreatedIsLoggedAndNothingIsSaved) {
+    std::filesystem::create_directory(dir_.Path("WGet.Cmd.tmp"));  // blocks the temporary file
+    Config.SortMode = 1;
+    Add({"9", "", "F"});
+    Add({"1", "", "F"});
+    EXPECT_FALSE(WriteWGetCmdFile());
+    EXPECT_FALSE(dir_.Exists("WGet.Cmd"));
+    EXPECT_FALSE(dir_.Exists("Depot.Dat"));
+    EXPECT_EQ(Holding(1).WKN, "9");  // not re-sorted
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{ErrorLogText("WriteWGetCmd", EISDIR)});
+}
+
+TEST_F(LinksWGetCmdTest, WrittenFileRunsWithoutExecutingRecordValues) {
+    // A stand-in downloader that records its arguments, one per line.
+    const std::string fake = dir_.Path("fakewget");
+    dir_.Write("fakewget", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" +
+                               dir_.Path("args") + "\"\n");
+    ::chmod(fake.c_str(), 0755);
+    Config.WGetPath = fake;
+    Config.WGetOptions = "-T 5";
+    Config.MardunPfad = dir_.Dir() + "/";
+    Config.WGetLoeschen = true;
+    Add({"", "X$(touch pwned)`touch pwned2`", "", "USD"});
+    Add({"\"; touch pwned3; \"", "", "F"});
+    WriteWGetCmd();
+    ASSERT_TRUE(dir_.Exists("WGet.Cmd"));
+    EXPECT_EQ(RunWGetCmd(), 0);
+    EXPECT_FALSE(dir_.Exists("pwned"));
+    EXPECT_FALSE(dir_.Exists("pwned2"));
+    EXPECT_FALSE(dir_.Exists("pwned3"));
+    EXPECT_FALSE(dir_.Exists("WGet.Cmd"));  // deleted itself at its end
+    const std::string d = dir_.Dir() + "/";
+    EXPECT_EQ(
+        Lines(dir_.Read("args")),
+        (std::vector<std::string>{
+            "-T", "5", "-O", d + "Quotes.GER",
+            H_GER + "/d/quotes.csv?s=%22%3B%20touch%20pwned3%3B%20%22.F&f=s4l1t1c1ghpv&e=.csv",
+            "-T", "5", "-O", d + "Quotes.USA",
+            H_USA +
+                "/d/"
+                "quotes.csv?s=X%24%28touch%20pwned%29%60touch%20pwned2%60&f=sl1d1t1c1ohgv&e=.csv",
+            "-T", "5", "-O", d + "USD.EUR",
+            H_RATES + "/d/quotes.csv?s=USDEUR=X&f=sl1t1c1ghpv&e=.csv"}));
+}
+
+TEST_F(LinksWGetCmdTest, RunReportsAMissingFileAsTheShellsFailureNotAsNoShell) {
+    const int rc = RunWGetCmd();  // no file written: sh starts and fails
+    EXPECT_GT(rc, 0);
+}
+
+}  // namespace
+}  // namespace mardun::testing
