@@ -6,7 +6,10 @@
 #include "core/depot_store.h"
 #include "core/sorting.h"
 #include "mainscreen/export_menu.h"
+#include "mainscreen/holding_delete.h"
+#include "mainscreen/info_window.h"
 #include "mainscreen/main_view.h"
+#include "mainscreen/move_copy_dialog.h"
 #include "mainscreen/sort_menu.h"
 #include "platform/keys.h"
 #include "quotes/read_quotes.h"
@@ -35,12 +38,12 @@ RedrawSet BuyHolding() {
     return kRedrawNothing;
 }
 
-// Entf (Del): delete the current holding after the question.
-//   if (!ConfirmHoldingDelete(MainView.CurrentIndex)) return kRedrawNothing;
-//   RemoveHolding(MainView.CurrentIndex);
-//   return kRedrawDepot;
+// Entf (Del): delete the current holding after the question. Removing it rewrites
+// the download command file, which saves the depot first.
 RedrawSet DeleteHolding() {
-    return kRedrawNothing;
+    if (!ConfirmHoldingDelete(MainView.CurrentIndex)) return kRedrawNothing;
+    RemoveHolding(MainView.CurrentIndex);
+    return kRedrawDepot;
 }
 
 // D: the depot dialog; it may switch, create, rename or delete depots.
@@ -51,15 +54,18 @@ RedrawSet DepotCommand() {
     return kRedrawNothing;
 }
 
-// V and K: move or copy the current holding into another depot.
-//   if (!MoveCopyDialog(MainView.CurrentIndex, true /* false for K */)) return kRedrawNothing;
-//   SaveAndReloadDepot();
-//   return kRedrawDepot;
+// V and K: move or copy the current holding into another depot. The reload makes a
+// moved holding vanish and a copy into this depot appear.
+RedrawSet MoveOrCopy(bool move) {
+    if (!MoveCopyDialog(MainView.CurrentIndex, move)) return kRedrawNothing;
+    SaveAndReloadDepot();
+    return kRedrawDepot;
+}
 RedrawSet MoveHolding() {
-    return kRedrawNothing;
+    return MoveOrCopy(true);
 }
 RedrawSet CopyHolding() {
-    return kRedrawNothing;
+    return MoveOrCopy(false);
 }
 
 // P: stock split of the current holding; the dialog draws what it changed, or it
@@ -69,8 +75,8 @@ RedrawSet SplitHolding() {
 }
 
 // I: info window on the current holding; it restores the screen itself.
-//   InfoWindow(MainView.CurrentIndex);
 RedrawSet ShowInfo() {
+    InfoWindow(MainView.CurrentIndex);
     return kRedrawNothing;
 }
 

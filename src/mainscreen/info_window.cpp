@@ -1,0 +1,53 @@
+#include "mainscreen/info_window.h"
+
+#include <string>
+
+#include "core/config.h"
+#include "core/cp850.h"
+#include "core/depot_store.h"
+#include "core/gains.h"
+#include "core/number_text.h"
+#include "screen/windows.h"
+
+namespace mardun {
+namespace {
+
+// "+12.50%" then the amount: percent and EUR side by side in one value column.
+std::string InfoValue(long double percent, long double amount) {
+    return SignedText(percent, 8, 2) + "%" + SignedText(amount, 11, 2) + " EUR";
+}
+
+}  // namespace
+
+void InfoWindow(int pos) {
+    const TAktie& a = Holding(pos);
+    const long double kurs = a.Kurs;
+    const long double hoch = a.Hoechstkurs;  // Hoechstkurs: highest price
+    const long double tief = a.Tiefstkurs;   // Tiefstkurs: lowest price
+    // Amounts are for the whole holding in EUR; the discreet mode does not hide them
+    // here, the window is opened on purpose.
+    const long double units = static_cast<long double>(a.Faktor) * a.Stueckzahl;
+
+    struct Line {
+        const char* label;
+        long double percent;
+        long double amount;
+    };
+    const Line lines[] = {
+        {"Abweichung von Höchstkurs:", ProzentAenderung(hoch, kurs), (kurs - hoch) * units},
+        {"Abweichung von Tiefstkurs:", ProzentAenderung(tief, kurs), (kurs - tief) * units},
+        {"Differenz Hoch-Tiefstkurs:", ProzentAenderung(tief, hoch), (hoch - tief) * units},
+    };
+
+    OpenCenteredWindow(55, 4, 0, Config.ColorKaufen, "[Aktien-Info]");
+    int row = 1;
+    for (const Line& line : lines) {
+        WriteXY(2, row, Cp(line.label), Config.ColorKaufenHi);
+        WriteXY(30, row, InfoValue(line.percent, line.amount), Config.ColorKaufen);
+        ++row;
+    }
+    WaitForKey();
+    CloseWindow();
+}
+
+}  // namespace mardun

@@ -1,0 +1,62 @@
+#include "mainscreen/move_copy_dialog.h"
+
+#include "core/config.h"
+#include "core/cp850.h"
+#include "core/depot_store.h"
+#include "mainscreen/depot_list.h"
+#include "mainscreen/dialog_keys.h"
+#include "platform/sound.h"
+#include "screen/windows.h"
+
+namespace mardun {
+namespace {
+
+void ShowMoveCopyError(bool move) {
+    OpenCenteredWindow(55, 5, 0, Config.ColorWarn, "[Aktie verschieben/kopieren - Fehler]");
+    if (move) {
+        WriteCentered(1, "Aktie kann nicht in das gleiche oder ein", Config.ColorWarnHi);
+        WriteCentered(2, "unbekanntes Depot verschoben werden!", Config.ColorWarnHi);
+    } else {
+        WriteCentered(1, "Aktie kann nicht in ein", Config.ColorWarnHi);
+        WriteCentered(2, "unbekanntes Depot kopiert werden!", Config.ColorWarnHi);
+    }
+    WriteCentered(4, "Weiter mit beliebiger Taste", Config.ColorWarn);
+    ErrorBeep();
+    WaitForKey();
+    CloseWindow();
+}
+
+}  // namespace
+
+bool MoveCopyDialog(int pos, bool move) {
+    OpenCenteredWindow(45, 12, 0, Config.ColorKaufen, "[Aktie verschieben/kopieren]");
+    WriteXY(2, 11, "1..9", Config.ColorKaufenHi);
+    WriteXY(8, 11, move ? "verschieben" : "kopieren", Config.ColorKaufen);  // move / copy
+    WriteXY(20, 11, "Esc", Config.ColorKaufenHi);
+    WriteXY(25, 11, "abbrechen", Config.ColorKaufen);
+    ListDepots();
+
+    // Single keys, nothing thrown away: a digit typed quickly still counts.
+    DialogKey key;
+    do {
+        key = ReadSingleKey();
+    } while (!key.Is(27) && !(key.ch >= '1' && key.ch <= '9'));
+    CloseWindow();
+    if (key.Is(27)) return false;
+
+    const int target = key.ch - '0';
+    if (!DepotExists(target) || (move && target == CurrentDepot)) {
+        ShowMoveCopyError(move);
+        return false;
+    }
+    if (move) {
+        Holding(pos).Depot = target;
+    } else {
+        TAktie copy = Holding(pos);
+        copy.Depot = target;
+        AppendHolding(copy);
+    }
+    return true;
+}
+
+}  // namespace mardun

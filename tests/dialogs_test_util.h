@@ -1,0 +1,92 @@
+#pragma once
+// The dialogs of the main screen on the headless console, in a temporary program
+// directory with a fresh depot store.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cp850.h"
+#include "core/depot_store.h"
+#include "core/text.h"
+#include "core_test_util.h"
+#include "platform/console.h"
+#include "platform/sound.h"
+#include "screen_test_util.h"
+
+namespace mardun::testing {
+
+class DialogTest : public ScreenTest {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ResetDepotStore();
+        DepotName(1) = "Standard";
+        SetBellFunction([] {});  // the error signal stays silent, ToneCount still counts
+    }
+    void TearDown() override {
+        ResetDepotStore();
+        SetBellFunction(nullptr);
+        ScreenTest::TearDown();
+    }
+
+    // A holding with the few fields the dialogs show; the rest as a new record has it.
+    static TAktie MakeHolding(const std::string& wkn, const std::string& name, int depot) {
+        TAktie a;
+        a.WKN = wkn;
+        a.Name = name;
+        a.Boerse = "F";
+        a.Waehrung = "EUR";
+        a.Faktor = 1.0L;
+        a.Stueckzahl = 10;
+        a.Stueckpreis = 20.0L;
+        a.Kurs = 25.0L;
+        a.Depot = depot;
+        return a;
+    }
+
+    // The records of "Depot.Dat" as they are on disk.
+    std::vector<TAktie> FileRecords() const {
+        const std::string bytes = dir_.Read("Depot.Dat");
+        std::vector<TAktie> out;
+        for (std::size_t at = 0; at + kAktieSize <= bytes.size(); at += kAktieSize) {
+            const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
+            out.push_back(TAktie::Decode(std::span<const std::uint8_t, kAktieSize>(p, kAktieSize)));
+        }
+        return out;
+    }
+    // "WKN/depot" of every record of "Depot.Dat", in file order.
+    std::vector<std::string> FileSummary() const {
+        std::vector<std::string> out;
+        for (const TAktie& a : FileRecords()) out.push_back(a.WKN + "/" + IntText(a.Depot));
+        return out;
+    }
+    // "WKN" of every holding in memory, in list order.
+    static std::vector<std::string> MemoryWkns() {
+        std::vector<std::string> out;
+        for (const TAktie& a : Holdings) out.push_back(a.WKN);
+        return out;
+    }
+
+    // Absolute cell of the interior position (x, y) of a centred window.
+    static int WinCol(int width, int x) { return 40 - width / 2 + x; }
+    static int WinRow(int height, int y) { return 12 - height / 2 + y; }
+    // The text of count cells from interior position (x, y) of a centred window.
+    std::string WinText(int width, int height, int x, int y, int count) const {
+        return Text(WinCol(width, x), WinRow(height, y), count);
+    }
+    Cell WinCell(int width, int height, int x, int y) const {
+        return At(WinCol(width, x), WinRow(height, y));
+    }
+
+    void Keys(std::initializer_list<Key> keys) { console_->PushKeys(keys); }
+    void Type(const std::string& utf8) { console_->PushText(Cp(utf8)); }
+
+    TempProgramDir dir_;
+};
+
+// Runs a dialog until its key script is used up, which leaves its windows on the
+// screen as they were while it waited for the next key.
+#define RUN_UNTIL_KEYS_END(call) EXPECT_THROW(call, ::mardun::NoKeyboardError)
+
+}  // namespace mardun::testing
