@@ -1,0 +1,367 @@
+// The key loop of the main screen driven by scripted keys: depot switching, discreet
+// mode, the key help, the sort and export menus, re-reading and the online run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/sorting.h"
+#include "core/text.h"
+#include "mainscreen/export_menu.h"
+#include "mainscreen/main_loop.h"
+#include "mainscreen/sort_menu.h"
+#include "mainscreen_test_util.h"
+#include "platform/keys.h"
+#include "platform/sound.h"
+
+namespace mardun::testing {
+namespace {
+
+constexpr Key kAltX = ScanKey(kKeyAltX);
+
+class LoopTest : public MainScreenTest {
+  protected:
+    // Names of the holdings in the list rows 1..n, read from the screen.
+    std::string RowStart(int row, int count = 6) const { return Text(2, row + 2, count); }
+
+    // Depots 1, 3 and 7 with one holding each, named after their depot.
+    void ThreeDepotsWithGaps(int load) {
+        DepotName(3) = "Drei";
+        DepotName(7) = "Sieben";
+        std::vector<TAktie> all;
+        for (int d : {1, 3, 7}) {
+            TAktie a = MakeHolding("D" + std::to_string(d), "Aktie");
+            a.Depot = d;
+            all.push_back(a);
+        }
+        WriteDepots(all, load);
+    }
+
+    const Snapshot& Last() const { return console_->snapshots.back(); }
+};
+
+TEST_F(LoopTest, AltXLeavesAndTheFirstFrameIsComplete) {
+    AppendHolding(MakeHolding("716460", "SAP AG Vz."));
+    console_->PushKey(kAltX);
+    RunMainScreen();
+    EXPECT_EQ(console_->ScriptLeft(), 0u);
+    EXPECT_EQ(RowStart(1), "716460");
+    EXPECT_EQ(ToUtf8(Text(2, 15, 23)), "       Name: SAP AG Vz.");
+    EXPECT_EQ(ToUtf8(Text(2, 21, 23)), "      Depot: Mein Depot");
+    EXPECT_EQ(ToUtf8(Text(2, 23, 19)), "Veränderung Vortag:");
+    // Both frames: the upper one ends on ListBottom, the lower one starts below it.
+    EXPECT_EQ(ToUtf8(Text(1, 13, 1)), "└");
+    EXPECT_EQ(ToUtf8(Text(1, 14, 1)), "┌");
+    EXPECT_EQ(ToUtf8(Text(80, 25, 1)), "┘");
+}
+
+TEST_F(LoopTest, DepotSwitchSkipsMissingDepotsAndWraps) {
+    struct Case {
+        int from;
+        Key key;
+        int to;
+    };
+    const Case cases[] = {
+        {7, ScanKey(kKeyRight), 1}, {7, ScanKey(kKeyLeft), 3},  {1, ScanKey(kKeyLeft), 7},
+        {1, ScanKey(kKeyRight), 3}, {3, ScanKey(kKeyRight), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        Open(80, 25);
+        ThreeDepotsWithGaps(c.from);
+        console_->PushKeys({c.key, kAltX});
+        RunMainScreen();
+        EXPECT_EQ(CurrentDepot, c.to);
+        EXPECT_EQ(RowStart(1, 2), "D" + std::to_string(c.to));
+        EXPECT_EQ(Text(15, 21, static_cast<int>(DepotName(c.to).size())), DepotName(c.to));
+    }
+}
+
+TEST_F(LoopTest, DepotSwitchSavesTheDepotLeft) {
+    ThreeDepotsWithGaps(1);
+    Holding(1).Stueckzahl = 77;  // changed in memory only, as Enter leaves it
+    console_->PushKeys({ScanKey(kKeyRight), ScanKey(kKeyLeft), kAltX});
+    RunMainScreen();
+    EXPECT_EQ(CurrentDepot, 1);
+    EXPECT_EQ(Holding(1).Stueckzahl, 77);
+    EXPECT_EQ(Text(29, 3, 6), "    77");
+}
+
+TEST_F(LoopTest, WithOneDepotLeftAndRightChangeAndSaveNothing) {
+    WriteDepots({MakeHolding("1", "Eins")}, 1);
+    const std::string depot_file = dir_.Path(kDepotFile);
+    std::filesystem::remove(depot_file);
+    console_->PushKeys({ScanKey(kKeyLeft), ScanKey(kKeyRight), kAltX});
+    RunMainScreen();
+    EXPECT_EQ(CurrentDepot, 1);
+    EXPECT_FALSE(std::filesystem::exists(depot_file));
+    EXPECT_EQ(HoldingCount(), 1);
+}
+
+TEST_F(LoopTest, DownUpAndTypeAheadIsThrownAway) {
+    for (int i = 1; i <= 5; ++i)
+        AppendHolding(MakeHolding(std::to_string(100 + i), "Aktie " + std::to_string(i)));
+    // Three keys at once: the first counts, the others were typed ahead.
+    console_->PushTypeAhead({ScanKey(kKeyDown), ScanKey(kKeyDown), ScanKey(kKeyDown)});
+    // One key, and two more typed while it runs: thrown away after it.
+    console_->PushKey(ScanKey(kKeyDown));
+    console_->PushTypeAhead({ScanKey(kKeyDown), ScanKey(kKeyDown)});
+    console_->PushKey(kAltX);
+    RunMainScreen();
+    EXPECT_EQ(MainView.CurrentIndex, 3);
+    EXPECT_EQ(MainView.BarRow, 3);
+    EXPECT_EQ(MainView.DetailIndex, 3);
+    EXPECT_EQ(Text(15, 15, 8), "Aktie 3 ");
+    EXPECT_EQ(ListAttr(20, 3), Config.ColorNormal ^ Config.ColorInvers);
+    EXPECT_EQ(ListAttr(20, 1), Config.ColorNormal);
+}
+
+TEST_F(LoopTest, SpaceTogglesDiscreetModeAndReturnsToTheTop) {
+    for (int i = 1; i <= 3; ++i) AppendHolding(MakeHolding(std::to_string(100 + i), "Aktie"));
+    console_->PushKeys({ScanKey(kKeyDown), CharKey(' '), kAltX});
+    RunMainScreen();
+    EXPECT_TRUE(Config.DiskretMode);
+    EXPECT_EQ(MainView.CurrentIndex, 1);
+    EXPECT_EQ(Text(29, 3, 6), "      ");
+    EXPECT_EQ(Text(17, 24, 10), "          ");
+    EXPECT_EQ(Text(65, 20, 4), "    ");
+    EXPECT_EQ(ListAttr(20, 1), Config.ColorNormal ^ Config.ColorInvers);
+    EXPECT_EQ(ListAttr(20, 2), Config.ColorNormal);
+
+    console_->PushKeys({CharKey(' '), kAltX});
+    RunMainScreen();
+    EXPECT_FALSE(Config.DiskretMode);
+    EXPECT_EQ(Text(29, 3, 6), "    10");
+    EXPECT_EQ(Text(65, 20, 4), "oder");
+}
+
+TEST_F(LoopTest, KeyHelpListsEveryCommand) {
+    console_->PushKeys({ScanKey(kKeyF1), CharKey('x'), kAltX});
+    RunMainScreen();
+    // Snapshots: the main screen waiting for F1, the help waiting for its key, then
+    // the main screen again.
+    const auto& shots = console_->snapshots;
+    ASSERT_GE(shots.size(), 3u);
+    const Snapshot& help = shots[1];
+    EXPECT_EQ(help.windows, 1);
+    ExpectGolden("key_help.txt", help.text);
+    EXPECT_EQ(Last().windows, 0);
+    EXPECT_EQ(Last().text, shots[0].text);  // closed without a trace
+
+    // Key names in the highlight colour, descriptions in the dialog colour.
+    EXPECT_EQ(help.attrs.substr((4 - 1) * 161 + (17 - 1) * 2, 2), "5E");  // row 4, col 17
+    EXPECT_EQ(help.attrs.substr((4 - 1) * 161 + (24 - 1) * 2, 2), "5F");  // row 4, col 24
+}
+
+TEST_F(LoopTest, KeyTableHasAHelpLineForEveryCommandKey) {
+    // Seventeen lines, each key text fits before the description at column 9.
+    int lines = 0;
+    for (const KeyCommand& c : MainKeyTable()) {
+        ASSERT_NE(c.handler, nullptr);
+        if (c.help_text.empty()) continue;
+        ++lines;
+        EXPECT_LE(c.help_key.size(), 6u) << c.help_key;
+        EXPECT_LE(c.help_text.size(), 40u) << c.help_text;
+    }
+    EXPECT_EQ(lines, 17);
+    // No key twice.
+    const auto& table = MainKeyTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        for (std::size_t j = i + 1; j < table.size(); ++j) {
+            EXPECT_FALSE(table[i].key == table[j].key) << i << " and " << j;
+        }
+    }
+}
+
+TEST_F(LoopTest, SortMenuSortsAndSetsTheMode) {
+    TAktie old = MakeHolding("300", "Alt");
+    old.Kaufdatum = Today() - 900;
+    TAktie mid = MakeHolding("100", "Mittel");
+    mid.Kaufdatum = Today() - 500;
+    TAktie young = MakeHolding("200", "Jung");
+    young.Kaufdatum = Today() - 10;
+    AppendHolding(young);
+    AppendHolding(old);
+    AppendHolding(mid);
+    // Lower case works; Left (scan code 0x4B, a "K") in the menu chooses nothing.
+    console_->PushKeys({ScanKey(kKeyDown), CharKey('s'), ScanKey(kKeyLeft), CharKey('k'), kAltX});
+    RunMainScreen();
+    EXPECT_EQ(Config.SortMode, 2);
+    EXPECT_EQ(RowStart(1, 3), "300");
+    EXPECT_EQ(RowStart(2, 3), "100");
+    EXPECT_EQ(RowStart(3, 3), "200");
+    EXPECT_EQ(MainView.CurrentIndex, 1);
+    EXPECT_EQ(ToUtf8(Text(2, 15, 16)), "       Name: Alt");
+    EXPECT_EQ(ListAttr(20, 1), Config.ColorNormal ^ Config.ColorInvers);
+    EXPECT_EQ(ListAttr(20, 2), Config.ColorNormal);
+
+    const auto& shots = console_->snapshots;
+    ASSERT_GE(shots.size(), 4u);
+    EXPECT_EQ(shots[2].windows, 1);
+    ExpectGolden("sort_menu.txt", MaskPurchaseDates(shots[2].text));
+    // After Left the menu still waits, unchanged.
+    EXPECT_EQ(shots[3].text, shots[2].text);
+}
+
+TEST_F(LoopTest, SortMenuEscChangesNothing) {
+    AppendHolding(MakeHolding("200", "B"));
+    AppendHolding(MakeHolding("100", "A"));
+    Config.SortMode = 3;
+    console_->PushKeys({CharKey(kKeyEsc)});
+    EXPECT_FALSE(SortMenu());
+    EXPECT_EQ(Config.SortMode, 3);
+    EXPECT_EQ(Holding(1).WKN, "200");
+    EXPECT_TRUE(WindowStack().empty());
+    console_->PushKeys({CharKey('w')});
+    EXPECT_TRUE(SortMenu());
+    EXPECT_EQ(Config.SortMode, 1);
+    EXPECT_EQ(Holding(1).WKN, "100");
+}
+
+TEST_F(LoopTest, ExportMenuWritesTheListAndConfirmsIt) {
+    AppendHolding(MakeHolding("716460", "SAP AG Vz."));
+    // Up (scan 0x48, an "H") chooses nothing; then L.
+    console_->PushKeys({CharKey('e'), ScanKey(kKeyUp), CharKey('l'), kAltX});
+    RunMainScreen();
+    const std::string file = dir_.Path("d.Mein Depot.Liste");
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("d.Mein Depot.html")));
+
+    // The main screen, the menu before Up and before L, the message.
+    const auto& shots = console_->snapshots;
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_EQ(shots[1].windows, 1);
+    ExpectGolden("export_menu.txt", MaskPurchaseDates(shots[1].text));
+    // The message stands alone: the menu is closed before it.
+    const Snapshot& message = shots[3];
+    EXPECT_EQ(message.windows, 1);
+    EXPECT_NE(
+        message.text.find("Datei »" + ToUtf8(ProgramDir()) + "d.Mein Depot.Liste« gespeichert"),
+        std::string::npos);
+    EXPECT_EQ(console_->PausedMilliseconds(), 2000);
+    EXPECT_EQ(console_->DumpText(), shots[0].text);
+}
+
+TEST_F(LoopTest, ExportMenuRunsEachExport) {
+    struct Case {
+        char key;
+        const char* file;
+    };
+    const Case cases[] = {
+        {'A', "d.Mein Depot.txt"},    {'H', "d.Mein Depot.html"}, {'I', "d.Mein Depot.Import"},
+        {'M', "d.Mein Depot.Import"}, {'C', "d.Mein Depot.csv"},
+    };
+    AppendHolding(MakeHolding("716460", "SAP AG Vz."));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::filesystem::remove(dir_.Path(c.file));
+        console_->snapshots.clear();
+        console_->PushKeys({CharKey(c.key)});
+        ExportMenu();
+        EXPECT_TRUE(std::filesystem::exists(dir_.Path(c.file)));
+        EXPECT_TRUE(WindowStack().empty());
+        // The menu, then the message of the file saved.
+        ASSERT_EQ(console_->snapshots.size(), 2u);
+        EXPECT_NE(console_->snapshots[1].text.find("« gespeichert"), std::string::npos);
+    }
+    // The discreet record file holds one unit bought at the last price.
+    const std::string record = ReadFileText(dir_.Path("d.Mein Depot.Import"));
+    ASSERT_EQ(record.size(), kAktieSize);
+    const TAktie back = TAktie::Decode(std::span<const std::uint8_t, kAktieSize>(
+        reinterpret_cast<const std::uint8_t*>(record.data()), kAktieSize));
+    EXPECT_EQ(back.Stueckzahl, 1);
+
+    console_->PushKeys({CharKey(kKeyEsc)});
+    ExportMenu();
+    EXPECT_TRUE(WindowStack().empty());
+}
+
+TEST_F(LoopTest, CsvExportThatCannotCreateItsFileShowsTheErrorWindow) {
+    AppendHolding(MakeHolding("716460", "SAP AG Vz."));
+    // The file cannot be created where a directory stands in the way.
+    std::filesystem::create_directory(dir_.Path("d.Mein Depot.csv.tmp"));
+    const int tones = ToneCount();
+    console_->PushKeys({CharKey('c'), CharKey('x')});
+    ExportMenu();
+    EXPECT_TRUE(WindowStack().empty());
+    EXPECT_EQ(ToneCount() - tones, 2);  // the error signal: two tones
+
+    const auto& shots = console_->snapshots;
+    ASSERT_EQ(shots.size(), 2u);
+    const Snapshot& error = shots[1];
+    EXPECT_EQ(error.windows, 1);
+    EXPECT_NE(error.text.find("[Fehler]"), std::string::npos);
+    EXPECT_NE(error.text.find("d.Mein Depot.csv"), std::string::npos);
+    EXPECT_NE(error.text.find(SystemErrorText(EISDIR)), std::string::npos);
+    // Only the error window: the menu went first.
+    EXPECT_EQ(error.text.find("Kurse exportieren"), std::string::npos);
+}
+
+TEST_F(LoopTest, RereadSavesAndReturnsToTheFirstHolding) {
+    std::vector<TAktie> all;
+    for (int i = 1; i <= 4; ++i) all.push_back(MakeHolding(std::to_string(100 + i), "Aktie"));
+    WriteDepots(all, 1);
+    Holding(2).Stueckzahl = 55;
+    console_->PushKeys({ScanKey(kKeyDown), ScanKey(kKeyDown), CharKey('r'), kAltX});
+    RunMainScreen();
+    EXPECT_EQ(MainView.CurrentIndex, 1);
+    EXPECT_EQ(MainView.BarRow, 1);
+    EXPECT_EQ(ListAttr(20, 1), Config.ColorNormal ^ Config.ColorInvers);
+    EXPECT_EQ(ListAttr(20, 3), Config.ColorNormal);
+    // Saved: loading the depot again finds the change.
+    ReadAktien(1);
+    EXPECT_EQ(Holding(2).Stueckzahl, 55);
+}
+
+TEST_F(LoopTest, OnlineRunRunsTheCommandFileAndRedrawsTheScreen) {
+    ThreeDepotsWithGaps(3);
+    Holding(1).Stueckzahl = 33;
+    dir_.Write("WGet.Cmd", "echo gelaufen > \"" + dir_.Path("ran") + "\"\n");
+    console_->PushKeys({ScanKey(kKeyDown), CharKey('w'), kAltX});
+    RunMainScreen();
+    EXPECT_EQ(ReadFileText(dir_.Path("ran")), "gelaufen\n");
+    EXPECT_EQ(CurrentDepot, 3);
+    EXPECT_EQ(HoldingCount(), 1);
+    EXPECT_EQ(Holding(1).Stueckzahl, 33);
+    // Saved before the run: all depots are on file with the change.
+    ReadAktien(3);
+    EXPECT_EQ(Holding(1).Stueckzahl, 33);
+    // The screen is whole again, in the main screen's colours.
+    EXPECT_EQ(ToUtf8(Text(2, 2, 9)), "WKN Name ");
+    EXPECT_EQ(ToUtf8(Text(1, 1, 1)), "┌");
+    EXPECT_EQ(RowStart(1, 2), "D3");
+    EXPECT_EQ(ToUtf8(Text(2, 21, 17)), "      Depot: Drei");
+    EXPECT_EQ(AttrAt(40, 17), Config.ColorNormal);  // a cell nothing writes
+    EXPECT_EQ(OutputWindow(), (ScreenRect{2, 3, 79, 12}));
+}
+
+TEST_F(LoopTest, OnlineRunWithoutCommandFileStillReadsAndRedraws) {
+    ThreeDepotsWithGaps(7);
+    console_->PushKeys({CharKey('W'), kAltX});
+    RunMainScreen();
+    EXPECT_EQ(CurrentDepot, 7);
+    EXPECT_EQ(RowStart(1, 2), "D7");
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path(kDepotFile)));
+}
+
+TEST_F(LoopTest, AfterDepotDialogSavesOnlyWhenTheDepotChanged) {
+    ThreeDepotsWithGaps(1);
+    Holding(1).Stueckzahl = 44;
+    // The dialog chose depot 3: the holdings in memory are still depot 1's.
+    CurrentDepot = 3;
+    EXPECT_EQ(AfterDepotDialog(1, false), kRedrawDepot);
+    EXPECT_EQ(CurrentDepot, 3);
+    EXPECT_EQ(Holding(1).WKN, "D3");
+    ReadAktien(1);
+    EXPECT_EQ(Holding(1).Stueckzahl, 44);
+
+    EXPECT_EQ(AfterDepotDialog(1, false), kRedrawDetails);
+
+    // After a deletion the depot is loaded without a save before it.
+    Holding(1).Stueckzahl = 99;
+    EXPECT_EQ(AfterDepotDialog(1, true), kRedrawDepot);
+    EXPECT_EQ(Holding(1).Stueckzahl, 44);
+}
+
+}  // namespace
+}  // namespace mardun::testing
