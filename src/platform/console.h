@@ -141,6 +141,9 @@ class Console {
     virtual Key NextKey() = 0;  // blocks until a key is there
 
     const std::vector<Cell>& CellsLocked() const { return cells_; }
+    int CursorColLocked() const { return cursor_col_; }
+    int CursorRowLocked() const { return cursor_row_; }
+    CursorShape ShapeLocked() const { return shape_; }
     std::mutex& Mutex() const { return mutex_; }
     bool ScreenChangedLocked() const { return generation_ != presented_generation_; }
 

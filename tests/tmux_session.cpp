@@ -1,0 +1,187 @@
+#include "tmux_session.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace mardun::testing {
+namespace {
+
+// Runs a program with an argument vector (no shell) and returns its standard output.
+std::string RunCapture(const std::vector<std::string>& argv, int* exit_code) {
+    int pipefd[2];
+    if (::pipe(pipefd) != 0) {
+        if (exit_code) *exit_code = -1;
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipefd[1], 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 2);
+        }
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipefd[0], buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(pipefd[0]);
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    if (exit_code) *exit_code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+template <typename Pred>
+bool WaitUntil(Pred pred, int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        SleepMs(50);
+    }
+}
+
+}  // namespace
+
+TmuxSession::TmuxSession(const std::vector<std::string>& argv, const TmuxOptions& options) {
+    static std::atomic<int> counter{0};
+    socket_ = "mardun-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    // A configuration of our own: the pane stays after the program ends so that its
+    // exit code can be read, and the user's configuration plays no part.
+    config_ = (std::filesystem::temp_directory_path() / (socket_ + ".conf")).string();
+    {
+        std::ofstream conf(config_);
+        conf << "set -g remain-on-exit on\n"
+             << "set -g default-terminal " << options.term << "\n"
+             << "set -g status off\n"
+             << "set -g history-limit 0\n";
+    }
+    std::vector<std::string> args = {"tmux",
+                                     "-L",
+                                     socket_,
+                                     "-f",
+                                     config_,
+                                     "new-session",
+                                     "-d",
+                                     "-s",
+                                     "main",
+                                     "-x",
+                                     std::to_string(options.cols),
+                                     "-y",
+                                     std::to_string(options.rows)};
+    if (!options.dir.empty()) {
+        args.push_back("-c");
+        args.push_back(options.dir);
+    }
+    for (const auto& [name, value] : options.env) {
+        args.push_back("-e");
+        args.push_back(name + "=" + value);
+    }
+    // tmux runs a command of several words directly and a single word through the
+    // shell; a program without arguments goes through env so that no shell sees it.
+    std::vector<std::string> command = argv;
+    if (command.size() == 1) command = {"/usr/bin/env", command[0]};
+    for (const std::string& a : command) args.push_back(a);
+    int rc = -1;
+    RunCapture(args, &rc);
+    started_ = rc == 0;
+}
+
+TmuxSession::~TmuxSession() {
+    int rc = 0;
+    RunCapture({"tmux", "-L", socket_, "kill-server"}, &rc);
+    std::error_code ec;
+    std::filesystem::remove(config_, ec);
+}
+
+std::string TmuxSession::Tmux(const std::vector<std::string>& args, int* exit_code) const {
+    std::vector<std::string> full = {"tmux", "-L", socket_};
+    full.insert(full.end(), args.begin(), args.end());
+    return RunCapture(full, exit_code);
+}
+
+void TmuxSession::SendKeys(const std::vector<std::string>& keys, int pause_ms) {
+    for (const std::string& k : keys) {
+        Tmux({"send-keys", "-t", "main", k});
+        SleepMs(pause_ms);
+    }
+}
+
+void TmuxSession::SendText(std::string_view text, int pause_ms) {
+    Tmux({"send-keys", "-t", "main", "-l", std::string(text)});
+    SleepMs(pause_ms);
+}
+
+std::string TmuxSession::Capture() const {
+    return Tmux({"capture-pane", "-p", "-t", "main"});
+}
+
+std::string TmuxSession::CaptureWithEscapes() const {
+    return Tmux({"capture-pane", "-p", "-e", "-t", "main"});
+}
+
+std::string TmuxSession::Row(int row) const {
+    std::istringstream in(Capture());
+    std::string line;
+    for (int r = 1; std::getline(in, line); ++r) {
+        if (r == row) return line;
+    }
+    return {};
+}
+
+bool TmuxSession::WaitForText(std::string_view text, int timeout_ms) const {
+    return WaitUntil([&] { return Capture().find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool TmuxSession::WaitForTextGone(std::string_view text, int timeout_ms) const {
+    return WaitUntil([&] { return Capture().find(text) == std::string::npos; }, timeout_ms);
+}
+
+std::string TmuxSession::Format(const std::string& format) const {
+    std::string out = Tmux({"display-message", "-p", "-t", "main", format});
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+void TmuxSession::Resize(int cols, int rows) {
+    Tmux({"resize-window", "-t", "main", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+std::optional<int> TmuxSession::WaitForExit(int timeout_ms) const {
+    if (!WaitUntil([&] { return Format("#{pane_dead}") == "1"; }, timeout_ms)) return {};
+    const std::string signal = Format("#{pane_dead_signal}");
+    if (!signal.empty() && signal != "0") return 128 + std::atoi(signal.c_str());
+    return std::atoi(Format("#{pane_dead_status}").c_str());
+}
+
+}  // namespace mardun::testing
