@@ -1,10 +1,10 @@
 #include "mainscreen/main_loop.h"
 
-#include "app/run.h"
 #include "core/config.h"
 #include "core/cp850.h"
 #include "core/depot_store.h"
 #include "core/sorting.h"
+#include "core/version.h"
 #include "mainscreen/export_menu.h"
 #include "mainscreen/holding_delete.h"
 #include "mainscreen/info_window.h"
