@@ -1,0 +1,91 @@
+// The built program in a real terminal (tmux): start, scrolling, a depot switch,
+// discreet mode, the key help, a list export and Alt-X with the banner on the plain
+// console.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core_test_util.h"
+#include "mainscreen_test_util.h"
+#include "tmux_session.h"
+
+namespace mardun::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainScreenEndToEnd : public ProgramDirTest {
+  protected:
+    void SetUp() override {
+        ProgramDirTest::SetUp();
+        if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+        fs::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
+        dir_.Write("Mardun.Cfg", "STEUERFREI 365\r\nSORTIEREN 1\r\n");
+        // Depot 1 with more holdings than the list shows, depot 3 with one; no depot 2.
+        for (int i = 1; i <= 12; ++i) {
+            TAktie a = MakeHolding(std::to_string(100100 + i), "Aktie Nummer " + std::to_string(i));
+            AppendHolding(a);
+        }
+        TAktie third = MakeHolding("333333", "Dritte AG");
+        third.Depot = 3;
+        AppendHolding(third);
+        CurrentDepot = 0;
+        SaveDepot();
+        DepotName(1) = "Erstes";
+        DepotName(3) = "Drittes";
+        WriteDepotNames();
+    }
+};
+
+TEST_F(MainScreenEndToEnd, ScrollSwitchDiscreetHelpExportAndLeave) {
+    TmuxOptions options;
+    options.dir = dir_.Dir();
+    TmuxSession s({dir_.Path("mardun")}, options);
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(s.WaitForText("Depot: Erstes"));
+    EXPECT_TRUE(s.Row(2).starts_with("│WKN Name ")) << s.Row(2);
+    EXPECT_TRUE(s.Row(3).starts_with("│100101 Aktie")) << s.Row(3);
+    EXPECT_NE(s.Row(4).find("▼"), std::string::npos);
+
+    // Past the tenth row the list scrolls and ▲ shows.
+    for (int i = 0; i < 10; ++i) s.SendKeys({"Down"}, 60);
+    ASSERT_TRUE(s.WaitForText("Name: Aktie Nummer 11"));
+    EXPECT_TRUE(s.Row(3).starts_with("▲100102 Aktie")) << s.Row(3);
+    EXPECT_NE(s.Row(12).find("100111"), std::string::npos);
+
+    // Right skips the missing depot 2.
+    s.SendKeys({"Right"});
+    ASSERT_TRUE(s.WaitForText("Depot: Drittes"));
+    EXPECT_NE(s.Row(3).find("333333 Dritte AG"), std::string::npos);
+
+    // Discreet mode: the units and the holding's value go.
+    EXPECT_NE(s.Row(3).find("    10 "), std::string::npos);
+    s.SendKeys({"Space"});
+    ASSERT_TRUE(s.WaitForTextGone("oder"));
+    EXPECT_EQ(s.Row(3).find("    10 "), std::string::npos);
+
+    s.SendKeys({"F1"});
+    ASSERT_TRUE(s.WaitForText("[Tastaturbelegung]"));
+    EXPECT_TRUE(s.WaitForText("Alt-X  Mardun v0.70 (19.01.2001) beenden"));
+    s.SendKeys({"x"});
+    ASSERT_TRUE(s.WaitForTextGone("[Tastaturbelegung]"));
+
+    s.SendKeys({"e"});
+    ASSERT_TRUE(s.WaitForText("[Kurse exportieren]"));
+    s.SendKeys({"l"});
+    ASSERT_TRUE(s.WaitForText("d.Drittes.Liste« gespeichert"));
+    EXPECT_TRUE(fs::exists(dir_.Path("d.Drittes.Liste")));
+    ASSERT_TRUE(s.WaitForTextGone("gespeichert", 6000));
+
+    s.SendKeys({"M-x"});
+    EXPECT_EQ(s.WaitForExit(), 0);
+    EXPECT_TRUE(s.WaitForText("Mardun v0.70 (19.01.2001) - Developed and compilied with"));
+    EXPECT_EQ(s.Format("#{alternate_on}"), "0");
+    // Nothing was lost on the way.
+    ReadAktien(0);
+    EXPECT_EQ(HoldingCount(), 13);
+}
+
+}  // namespace
+}  // namespace mardun::testing
