@@ -1,0 +1,320 @@
+// The line editor, key by key on the headless console: the field's cells, the
+// cursor, the result and the two flags.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cp850.h"
+#include "screen/clipboard.h"
+#include "screen/line_editor.h"
+#include "screen_test_util.h"
+
+namespace mardun::testing {
+namespace {
+
+constexpr std::uint8_t kField = 0x0F;
+
+Key C(char c) {
+    return CharKey(static_cast<std::uint8_t>(c));
+}
+Key S(int scan) {
+    return ScanKey(scan);
+}
+
+class ScreenLineEditor : public ScreenTest {
+  protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        ResetLineEditor();
+        ResetClipboard();
+        OpenWindow(5, 3, 70, 12, Config.ColorKaufen, "[Test]");
+    }
+    void TearDown() override {
+        ResetClipboard();
+        ScreenTest::TearDown();
+    }
+
+    // Puts the initial text into the field at window (3, 2), scripts the keys and
+    // edits. The result is what EditField returned.
+    std::string Edit(const std::string& initial, int width, const std::vector<Key>& keys,
+                     bool help = false) {
+        WriteXY(3, 2, initial + std::string(static_cast<std::size_t>(width) - initial.size(), ' '),
+                Config.ColorKaufen);
+        for (const Key& k : keys) console_->PushKey(k);
+        const std::string result = EditField(3, 2, kField, width, help);
+        EXPECT_EQ(console_->ScriptLeft(), 0u) << "keys left over";
+        width_ = width;
+        return result;
+    }
+
+    std::string Field() const { return ReadScreenText(3, 2, width_); }
+    // The cursor's cell in the field, 0-based.
+    int CursorCell() const { return WhereX() - 3; }
+
+    int width_ = 0;
+};
+
+TEST_F(ScreenLineEditor, TheFirstTypedKeyReplacesTheText) {
+    EXPECT_EQ(Edit("1234", 8, {C('9'), C('\r')}), std::string("9") + '\r');
+    EXPECT_EQ(Field(), "9       ");
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(console_->CellAt(8 + c, 5).attr, kField);
+}
+
+TEST_F(ScreenLineEditor, AMovedCursorKeepsTheText) {
+    InsertMode = false;
+    EXPECT_EQ(Edit("1234", 8, {S(kKeyRight), C('9'), C('\r')}), std::string("1934\r"));
+    InsertMode = true;
+    EXPECT_EQ(Edit("1234", 8, {S(kKeyRight), C('9'), C('\r')}), std::string("19234\r"));
+    EXPECT_EQ(CursorCell(), 2);
+}
+
+TEST_F(ScreenLineEditor, TypingIntoTheLastCell) {
+    // Three characters fill a field of three; the cursor stays on the last cell and
+    // a fourth is ignored; Backspace first blanks the last character, then moves.
+    Edit("", 3, {C('a'), C('b'), C('c'), C('d'), C('\r')});
+    EXPECT_EQ(Field(), "abc");
+    EXPECT_EQ(CursorCell(), 2);
+    Edit("abc", 3, {S(kKeyEnd), C('x'), C(8), C('\r')});
+    EXPECT_EQ(Field(), "ab ");
+    EXPECT_EQ(CursorCell(), 2);
+    Edit("abc", 3, {S(kKeyEnd), C(8), C(8), C('\r')});
+    EXPECT_EQ(Field(), "a  ") << "then an ordinary Backspace from the last cell";
+    EXPECT_EQ(CursorCell(), 1);
+    // A blank typed into the last cell: Backspace just moves left.
+    Edit("ab", 3, {S(kKeyEnd), C(' '), C(8), C('x'), C('\r')});
+    EXPECT_EQ(Field(), "axb");
+}
+
+TEST_F(ScreenLineEditor, InsertingIntoAFullFieldPushesTheLastCharacterOut) {
+    Edit("abcd", 4, {S(kKeyHome), C('x'), C('\r')});
+    EXPECT_EQ(Field(), "xabc") << "Home was the first key, so x is inserted";
+    Edit("abcd", 4, {S(kKeyRight), C('x'), C('\r')});
+    EXPECT_EQ(Field(), "axbc");
+    EXPECT_EQ(CursorCell(), 2);
+}
+
+TEST_F(ScreenLineEditor, EndAndHome) {
+    Edit("ab", 8, {S(kKeyEnd), C('\r')});
+    EXPECT_EQ(CursorCell(), 2);
+    Edit("abcdefgh", 8, {S(kKeyEnd), C('\r')});
+    EXPECT_EQ(CursorCell(), 7);
+    Edit("abcdefgh", 8, {S(kKeyEnd), C('x'), C('\r')});
+    EXPECT_EQ(Field(), "abcdefgh") << "full after End: typing does nothing";
+    Edit("", 8, {S(kKeyEnd), C('\r')});
+    EXPECT_EQ(CursorCell(), 0);
+    Edit("abc", 8, {S(kKeyEnd), S(kKeyHome), C('\r')});
+    EXPECT_EQ(CursorCell(), 0);
+}
+
+TEST_F(ScreenLineEditor, CtrlTDeletesTheWordRight) {
+    Edit("aa bb cc", 10, {S(kKeyRight), S(kKeyRight), S(kKeyRight), C(20), C('\r')});
+    EXPECT_EQ(Field(), "aa cc     ");
+    EXPECT_EQ(CursorCell(), 3);
+    Edit("aa bb cc", 10, {S(kKeyRight), S(kKeyRight), C(20), C('\r')});
+    EXPECT_EQ(Field(), "aacc      ");
+    EXPECT_EQ(CursorCell(), 2);
+}
+
+TEST_F(ScreenLineEditor, AltBackspaceRestoresTheInitialText) {
+    InsertMode = false;
+    const std::string result =
+        Edit("ab", 6, {C('x'), C('y'), C('z'), S(kKeyLeft), C(8), S(kKeyAltBackspace), C('\r')});
+    EXPECT_EQ(result, "ab\r");
+    EXPECT_EQ(Field(), "ab    ");
+    EXPECT_EQ(CursorCell(), 1) << "the cursor stays";
+}
+
+TEST_F(ScreenLineEditor, CopyToTheEditorsClipboardAndToTheDesktop) {
+    UseMemoryClipboardForTesting("vorher");
+    Edit("  x  ", 5, {S(kKeyAltC), C('\r')});
+    EXPECT_EQ(FieldClipboard, "  x");
+    Edit("  x  ", 5, {C(static_cast<char>(0xE0)), C('\r')});
+    EXPECT_EQ(ClipboardGet(), "x");
+    EXPECT_EQ(Field(), "  x  ") << "copying changes nothing";
+}
+
+TEST_F(ScreenLineEditor, PasteFromTheEditorsClipboard) {
+    FieldClipboard = "xyz";
+    InsertMode = false;
+    EXPECT_EQ(Edit("abc", 8, {S(kKeyRight), S(kKeyAltP), C('\r')}), "axyz\r");
+    EXPECT_EQ(CursorCell(), 1);
+    InsertMode = true;
+    EXPECT_EQ(Edit("abc", 8, {S(kKeyRight), S(kKeyAltP), C('\r')}), "axyzbc\r");
+    // The cursor beyond the text: insert pastes right after it, overwrite leaves
+    // blanks between.
+    EXPECT_EQ(Edit("ab", 8, {S(kKeyRight), S(kKeyRight), S(kKeyRight), S(kKeyAltP), C('\r')}),
+              "abxyz\r");
+    InsertMode = false;
+    EXPECT_EQ(Edit("ab", 8, {S(kKeyRight), S(kKeyRight), S(kKeyRight), S(kKeyAltP), C('\r')}),
+              "ab xyz\r");
+    // Cut to the field's width.
+    InsertMode = true;
+    EXPECT_EQ(Edit("abcdef", 8, {S(kKeyRight), S(kKeyAltP), C('\r')}), "axyzbcde\r");
+}
+
+TEST_F(ScreenLineEditor, ShiftInsPastesTheDesktopClipboardOverTheField) {
+    UseMemoryClipboardForTesting("ab\r\ncd");
+    InsertMode = true;  // pasting overwrites whatever the mode
+    EXPECT_EQ(Edit("123456", 8, {S(kKeyRight), ScanKey(kKeyIns, true), C('\r')}), "1abcd6\r");
+    EXPECT_EQ(CursorCell(), 5);
+    EXPECT_TRUE(InsertMode) << "Shift-Ins does not toggle the mode";
+    UseMemoryClipboardForTesting("klmnopqrstuvwxyz");
+    Edit("", 8, {S(kKeyRight), ScanKey(kKeyIns, true), C('\r')});
+    EXPECT_EQ(Field(), " klmnopq");
+    EXPECT_EQ(CursorCell(), 7) << "back on the last cell";
+}
+
+TEST_F(ScreenLineEditor, WithoutADesktopClipboardShiftInsAndCtrlInsDoNothing) {
+    ResetClipboard();
+    WriteXY(3, 2, "abc   ", kField);
+    const std::vector<Cell> before = console_->ReadRun(1, 1, 80 * 25);
+    console_->PushKeys({ScanKey(kKeyIns, true), C(static_cast<char>(0xE0)), C('\r')});
+    EXPECT_EQ(EditField(3, 2, kField, 6, false), "abc\r");
+    EXPECT_EQ(console_->ReadRun(1, 1, 80 * 25), before);
+    EXPECT_EQ(WhereX(), 3) << "the cursor did not move";
+}
+
+TEST_F(ScreenLineEditor, KeysThatEndEditing) {
+    struct Case {
+        Key key;
+        char last;
+        bool leave;
+        bool save;
+    };
+    const Case cases[] = {
+        {C('\r'), kEditEnter, false, false},
+        {C(27), kEditEsc, true, false},
+        {C('\t'), kEditNext, false, false},
+        {S(kKeyDown), kEditNext, false, false},
+        {S(kKeyShiftTab), kEditPrevious, false, false},
+        {S(kKeyUp), kEditPrevious, false, false},
+        {S(kKeyAltS), kEditSave, true, true},
+        {C('\n'), kEditSave, true, true},
+    };
+    for (const Case& c : cases) {
+        // The text as edited comes back, not the initial one.
+        const std::string result = Edit("alt", 6, {S(kKeyEnd), C('!'), c.key});
+        EXPECT_EQ(result, std::string("alt!") + c.last) << int(c.key.ch) << "/" << int(c.key.scan);
+        EXPECT_EQ(EditLeave, c.leave) << int(c.key.ch) << "/" << int(c.key.scan);
+        EXPECT_EQ(EditSave, c.save) << int(c.key.ch) << "/" << int(c.key.scan);
+    }
+    EXPECT_EQ(Edit("  lead  ", 8, {C('\r')}), "  lead\r") << "leading blanks stay";
+}
+
+TEST_F(ScreenLineEditor, CursorMovesByCellAndByWord) {
+    struct Case {
+        std::vector<Key> keys;
+        int cell;
+    };
+    const std::string text = "eins zwei  drei";
+    const Case cases[] = {
+        {{S(kKeyCtrlRight)}, 5},
+        {{S(kKeyCtrlRight), S(kKeyCtrlRight)}, 11},
+        {{S(kKeyCtrlRight), S(kKeyCtrlRight), S(kKeyCtrlRight)}, 19},  // end: the last cell
+        {{S(kKeyEnd), S(kKeyCtrlLeft)}, 11},
+        {{S(kKeyEnd), S(kKeyCtrlLeft), S(kKeyCtrlLeft)}, 5},
+        {{S(kKeyRight), S(kKeyRight), S(kKeyCtrlLeft)}, 0},
+        {{S(kKeyLeft)}, 0},
+        {{S(kKeyRight), S(kKeyRight), S(kKeyLeft)}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<Key> keys = c.keys;
+        keys.push_back(C('\r'));
+        Edit(text, 20, keys);
+        EXPECT_EQ(CursorCell(), c.cell) << c.keys.size() << " keys";
+    }
+    // Right stops at the last cell.
+    std::vector<Key> many(12, S(kKeyRight));
+    many.push_back(C('\r'));
+    Edit("", 10, many);
+    EXPECT_EQ(CursorCell(), 9);
+}
+
+TEST_F(ScreenLineEditor, DelAltYAndBackspace) {
+    Edit("abcdef", 8, {S(kKeyRight), S(kKeyDel), C('\r')});
+    EXPECT_EQ(Field(), "acdef   ");
+    EXPECT_EQ(CursorCell(), 1);
+    Edit("abcdef", 8, {S(kKeyRight), S(kKeyRight), C(8), C('\r')});
+    EXPECT_EQ(Field(), "acdef   ");
+    EXPECT_EQ(CursorCell(), 1);
+    Edit("abcdefgh", 8, {S(kKeyEnd), S(kKeyDel), C('\r')});
+    EXPECT_EQ(Field(), "abcdefg ");
+    EXPECT_EQ(CursorCell(), 7);
+    Edit("abcdef", 8, {S(kKeyEnd), S(kKeyAltY), C('\r')});
+    EXPECT_EQ(Field(), "        ");
+    EXPECT_EQ(CursorCell(), 0);
+    Edit("abc", 8, {C(8), C(1), C(0x1F), S(kKeyF2), S(kKeyF1), C('\r')});
+    EXPECT_EQ(Field(), "abc     ") << "Backspace at the start, other keys, F1 without help";
+}
+
+TEST_F(ScreenLineEditor, InsToggelsTheModeAndTheCursorShowsIt) {
+    ASSERT_TRUE(InsertMode);
+    Edit("abc", 6, {S(kKeyIns), C('\r')});
+    EXPECT_FALSE(InsertMode);
+    EXPECT_FALSE(console_->GetCursorShape().visible) << "hidden when the call returns";
+    // The shape while the editor waits: seen from a key read through the script.
+    console_->PushKey(C('\r'));
+    WriteXY(3, 2, "abc", 0x1F);
+    CursorOn();
+    SetEditCursor();
+    EXPECT_EQ(console_->GetCursorShape(), (CursorShape{1, 12, true}));
+    InsertMode = true;
+    SetEditCursor();
+    EXPECT_EQ(console_->GetCursorShape(), (CursorShape{12, 13, true}));
+    EditField(3, 2, kField, 6, false);
+}
+
+TEST_F(ScreenLineEditor, F1ShowsTheHelpAndPutsEverythingBack) {
+    // F1, then the key that closes the help, then Enter.
+    EXPECT_EQ(Edit("abc", 6, {S(kKeyRight), S(kKeyF1), C('x'), C('\r')}, true), "abc\r");
+    EXPECT_EQ(CursorCell(), 1) << "the cursor is back on its cell";
+    EXPECT_EQ(WindowStack().size(), 1u);
+    const std::vector<Cell> before = console_->ReadRun(1, 1, 80 * 25);
+
+    // The help window itself: open it with no key to close it, and look.
+    console_->PushKey(S(kKeyF1));
+    try {
+        EditField(3, 2, kField, 6, true);
+        FAIL() << "the script ran out inside the help window";
+    } catch (const NoKeyboardError&) {
+    }
+    ASSERT_EQ(WindowStack().size(), 2u);
+    EXPECT_EQ(Text(37, 4, 6), "[Help]");
+    const char* const expected[] = {
+        "Ctrl-→:        Wort rechtst",         "Ctrl-←:        Wort links",
+        "Ctrl-T:        Wort rechts löschen",  "↑, Shift TAB:  letztes Feld",
+        "↓, TAB, Enter: Nächstes Feld",        "Pos1:          Erste Spalte",
+        "Ende:          Letze Spalte",         "Alt-S,Ctrl-Ret:Sichern und Ende",
+        "Esc:           Bennden ohne sichern", "Alt-Y:         Feld löschen",
+        "Alt-C:         Kopieren (Clipboard)", "Alt-P:         Einfügen (Clipboard)",
+        "Einfg:         Einfügen an/aus",      "Alt-BackSpace: Undo",
+    };
+    for (int i = 0; i < 14; ++i) {
+        // Window (16, 4, 64, 21): help row 2 is screen row 6, window column 2 is 18.
+        const std::string want = Cp(expected[i]);
+        EXPECT_EQ(ToUtf8(Text(18, 6 + i, static_cast<int>(want.size()))), expected[i]);
+        EXPECT_EQ(Text(17, 6 + i, 1), " ");
+    }
+    EXPECT_EQ(console_->CellAt(18, 6).attr, Config.ColorKaufen);
+    CloseWindow();
+    EXPECT_EQ(console_->ReadRun(1, 1, 80 * 25), before);
+}
+
+TEST(ScreenEditState, WidthOneDoesNotRunBelowTheFirstCell) {
+    ResetLineEditor();
+    EditState s = StartEdit(" ");
+    EditKey(s, CharKey('a'), false);
+    EXPECT_EQ(s.pos, 1);
+    EXPECT_EQ(s.CursorCell(), 0);
+    EditKey(s, CharKey(8), false);
+    EXPECT_EQ(s.cells, " ");
+    EditKey(s, CharKey(8), false);
+    EXPECT_EQ(s.pos, 0);
+    EditKey(s, CharKey('b'), false);
+    EditKey(s, ScanKey(kKeyLeft), false);
+    EXPECT_EQ(s.pos, 0);
+}
+
+}  // namespace
+}  // namespace mardun::testing
