@@ -1,0 +1,331 @@
+// The whole download road with the real wget: the command file is written, run by
+// /bin/sh, wget fetches through a stand-in quote service on 127.0.0.1 (reached as its
+// HTTP proxy, so the program's own addresses stay as they are), and the quote run
+// reads the files into the holdings and "Depot.Dat".
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/config.h"
+#include "core/depot_store.h"
+#include "core/text.h"
+#include "links/hosts.h"
+#include "links/wget_cmd.h"
+#include "quotes/read_quotes.h"
+#include "quotes_fixture.h"
+#include "quotes_fund_page.h"
+
+namespace mardun::testing {
+namespace {
+
+constexpr const char* kWget = "/usr/bin/wget";
+
+std::string PercentDecode(const std::string& s) {
+    std::string out;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        if (s[k] == '%' && k + 2 < s.size() &&
+            std::isxdigit(static_cast<unsigned char>(s[k + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[k + 2]))) {
+            out += static_cast<char>(std::stoi(s.substr(k + 1, 2), nullptr, 16));
+            k += 2;
+        } else {
+            out += s[k];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t p = s.find(sep, start);
+        parts.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) return parts;
+        start = p + 1;
+    }
+}
+
+// Answers every GET by the address asked for (the request line of a proxy request
+// holds the whole address): CSV quotes in both layouts, rate lines and fund pages.
+class StandInQuoteService {
+  public:
+    StandInQuoteService() {
+        listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;  // a free port
+        ok_ = ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::listen(listen_fd_, 16) == 0;
+        socklen_t len = sizeof addr;
+        ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~StandInQuoteService() {
+        stop_ = true;
+        thread_.join();
+        ::close(listen_fd_);
+    }
+
+    bool Ok() const { return ok_; }
+    int Port() const { return port_; }
+    std::vector<std::string> Requests() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+
+    // German listings (WKN.exchange) and symbols with their price.
+    std::map<std::string, std::string> german = {{"840400.F", "210.50"}, {"519000.BE", "45.25"}};
+    std::map<std::string, std::string> us = {
+        {"IBM", "112.50"}, {"^DJI", "10587.59"}, {"NESN", "2900"}};
+    std::map<std::string, std::string> rates = {{"USD", "1.0712"}, {"CHF", "0.6512"}};
+    std::map<std::string, FundPageValues> funds = {{"975010.DFK", FundPageValues{}}};
+
+  private:
+    void Serve() {
+        while (!stop_) {
+            pollfd p{listen_fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            timeval tv{5, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            Handle(fd);
+            ::close(fd);
+        }
+    }
+
+    void Handle(int fd) {
+        std::string request;
+        char buf[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) return;
+            request.append(buf, static_cast<std::size_t>(n));
+        }
+        const std::string line = request.substr(0, request.find("\r\n"));
+        const auto words = Split(line, ' ');
+        std::string status = "404 Not Found";
+        std::string body;
+        if (words.size() == 3 && words[0] == "GET") {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(words[1]);
+            }
+            if (Answer(words[1], body)) status = "200 OK";
+        }
+        const std::string response =
+            "HTTP/1.0 " + status +
+            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nConnection: close\r\n\r\n" + body;
+        std::size_t done = 0;
+        while (done < response.size()) {
+            const ssize_t n = ::write(fd, response.data() + done, response.size() - done);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    bool Answer(const std::string& url, std::string& body) {
+        // http://host[:port]/path?query
+        const std::size_t scheme = url.find("://");
+        const std::size_t path_at = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+        if (path_at == std::string::npos) return false;
+        const std::string rest = url.substr(path_at);
+        const std::size_t q = rest.find('?');
+        const std::string path = rest.substr(0, q);
+        std::map<std::string, std::string> params;
+        if (q != std::string::npos) {
+            for (const std::string& kv : Split(rest.substr(q + 1), '&')) {
+                const std::size_t eq = kv.find('=');
+                if (eq != std::string::npos) params[kv.substr(0, eq)] = kv.substr(eq + 1);
+            }
+        }
+        if (path == "/d/quotes.csv") {
+            const std::string& format = params["f"];
+            const auto entries = Split(params["s"], '+');
+            if (format == "s4l1t1c1ghpv") {
+                for (const std::string& raw : entries) {
+                    const std::string e = PercentDecode(raw);
+                    if (!german.count(e)) continue;
+                    const std::string& p = german[e];
+                    body += "\"" + e + "\"," + p + ",00:00,+0.50," + p + "," + p + "," + p +
+                            ",1000\r\n";
+                }
+                return true;
+            }
+            if (format == "sl1d1t1c1ohgv") {
+                for (const std::string& raw : entries) {
+                    const std::string e = PercentDecode(raw);
+                    if (!us.count(e)) continue;
+                    const std::string& p = us[e];
+                    body += "\"" + e + "\"," + p + ",\"1/19/2001\",\"4:00PM\",-1.25,0," + p + "," +
+                            p + ",500000\n";
+                }
+                return true;
+            }
+            if (format == "sl1t1c1ghpv" && entries.size() == 1) {
+                const std::string pair = PercentDecode(entries[0]);  // "USDEUR=X"
+                const std::string currency = pair.substr(0, pair.find("EUR=X"));
+                if (!rates.count(currency)) return false;
+                body = "\"" + pair + "\"," + rates[currency] + ",\"4:00PM\",0,0,0,0\r\n";
+                return true;
+            }
+            return false;
+        }
+        if (path == "/deuba/search/searchswitch.html") {
+            const std::string fund = PercentDecode(params["searchfor"]);
+            if (!funds.count(fund)) return false;
+            body = FundPage(funds[fund]);
+            return true;
+        }
+        return false;
+    }
+
+    int listen_fd_ = -1;
+    int port_ = 0;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+};
+
+// /bin/sh with the command file, an argument vector and a small environment of its
+// own (no proxy or wgetrc settings of whoever runs the tests). The shell's exit
+// status, -1 when it could not be run or did not end in time.
+int RunShell(const std::string& script, const std::string& home) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const std::string home_var = "HOME=" + home;
+        const char* argv[] = {"sh", script.c_str(), nullptr};
+        const char* envp[] = {"PATH=/usr/bin:/bin", home_var.c_str(), "LC_ALL=C", nullptr};
+        ::execve("/bin/sh", const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class LinksEndToEndTest : public QuotesTest {};
+
+TEST_F(LinksEndToEndTest, RealWgetFetchesThroughTheStandInServiceAndTheQuotesArrive) {
+    if (::access(kWget, X_OK) != 0) GTEST_SKIP() << "no " << kWget;
+    StandInQuoteService service;
+    ASSERT_TRUE(service.Ok());
+
+    // All depots loaded, as at the end of a run.
+    DepotName(1) = "Standard";
+    DepotName(2) = "Zweites";
+    CurrentDepot = 0;
+    struct {
+        HoldingSpec spec;
+        int depot;
+    } holdings[] = {
+        {{"840400", "ALV", "F", "EUR", "Allianz"}, 1},
+        {{"519000", "BMW", "BE", "EUR", "BMW"}, 2},
+        {{"851399", "IBM", "", "USD", "IBM"}, 1},
+        {{"851399", "IBM", "", "USD", "IBM"}, 2},
+        {{"969420", "^DJI", "", "USD", "Dow Jones"}, 1},
+        {{"A0Q4DC", "NESN", "", "CHF", "Nestle"}, 2},
+        {{"975010", "", "DFK", "EUR", ""}, 1},
+    };
+    for (const auto& h : holdings) Holding(Add(h.spec)).Depot = h.depot;
+    SaveDepot();
+
+    Config.WGetPath = kWget;
+    Config.WGetOptions = "-q -T 5 -t 1 -e use_proxy=on -e http_proxy=http://127.0.0.1:" +
+                         std::to_string(service.Port()) + "/";
+    Config.MardunPfad = dir_.Dir() + "/";
+    Config.WGetLoeschen = true;
+    WriteWGetCmd();
+    ASSERT_TRUE(dir_.Exists("WGet.Cmd"));
+
+    EXPECT_EQ(RunShell(WGetCmdPath(), dir_.Dir()), 0);
+    EXPECT_FALSE(dir_.Exists("WGet.Cmd"));     // the file deleted itself
+    EXPECT_EQ(service.Requests().size(), 5u);  // German, US, CHF, USD, fund
+    for (const char* f : {"Quotes.GER", "Quotes.USA", "USD.EUR", "CHF.EUR", "975010.DFK"}) {
+        EXPECT_TRUE(dir_.Exists(f)) << f;
+    }
+
+    // What key W does after the download.
+    ReadAktien(0);
+    EXPECT_TRUE(ReadQuotes());
+    SaveDepot();
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(HoldingCount(), 7);
+        int checked = 0;
+        for (int i = 1; i <= HoldingCount(); ++i) {
+            const TAktie& a = Holding(i);
+            SCOPED_TRACE(a.WKN);
+            if (a.WKN == "840400" || a.WKN == "519000") {
+                const long double p = a.WKN == "840400" ? 210.5L : 45.25L;
+                EXPECT_EQ(static_cast<long double>(a.Kurs), p);
+                EXPECT_EQ(static_cast<long double>(a.Vortag), p);
+                EXPECT_EQ(a.Kursdatum, Today(0, 0));
+                EXPECT_EQ(a.Handelsvol, 1000);
+                ++checked;
+            } else if (a.Symbol == "IBM") {
+                EXPECT_EQ(static_cast<long double>(a.Kurs), 112.5L);
+                EXPECT_EQ(static_cast<long double>(a.Vortag), 113.75L);
+                EXPECT_EQ(a.Kursdatum, At(19, 1, 2001, 16, 0));
+                EXPECT_EQ(static_cast<long double>(a.Faktor), RoundReal48(1.0712L));
+                ++checked;
+            } else if (a.Symbol == "^DJI") {
+                EXPECT_EQ(static_cast<long double>(a.Kurs), RoundReal48(10587.59L));
+                EXPECT_EQ(static_cast<long double>(a.Faktor), RoundReal48(1.0712L));
+                ++checked;
+            } else if (a.Symbol == "NESN") {
+                EXPECT_EQ(static_cast<long double>(a.Kurs), 2900.0L);
+                EXPECT_EQ(static_cast<long double>(a.Faktor), RoundReal48(0.6512L));
+                ++checked;
+            } else if (a.Boerse == "DFK") {
+                EXPECT_EQ(static_cast<long double>(a.Kurs), RoundReal48(12.34L));
+                EXPECT_EQ(a.Name, "DWS Vermoegensbildungsfonds I");
+                ++checked;
+            }
+        }
+        EXPECT_EQ(checked, 7);
+    };
+    check("in memory");
+    ReadAktien(0);
+    check("in Depot.Dat");
+    ReadAktien(2);
+    EXPECT_EQ(HoldingCount(), 3);  // the depots kept their holdings
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace mardun::testing
