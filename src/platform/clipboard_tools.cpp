@@ -93,9 +93,20 @@ ToolResult RunTool(const std::vector<std::string>& argv, std::string_view input,
         if (n <= 0) break;
         const std::size_t room = max_output - result.output.size();
         result.output.append(buf, std::min(room, static_cast<std::size_t>(n)));
-        if (result.output.size() >= max_output) break;  // enough: the rest is not wanted
+        if (result.output.size() >= max_output) {
+            result.truncated = true;  // enough: the rest is not wanted
+            break;
+        }
     }
     CloseFd(out_pipe[0]);
+    if (result.truncated) {
+        // A helper with more to say than anyone reads would wait for us forever.
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        result.ran = true;
+        result.exit_code = 0;
+        return result;
+    }
 
     int status = 0;
     for (;;) {

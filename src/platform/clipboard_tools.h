@@ -12,7 +12,8 @@ namespace mardun {
 struct ToolResult {
     bool ran = false;  // the program was started and ended by itself in time
     int exit_code = -1;
-    std::string output;  // its standard output, at most the limit asked for
+    std::string output;      // its standard output, at most the limit asked for
+    bool truncated = false;  // the limit was reached; the program was ended there
 };
 
 // Runs argv[0] (searched on PATH) with the arguments; input goes to its standard

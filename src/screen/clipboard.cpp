@@ -99,6 +99,9 @@ bool ClipboardPut(std::string_view cp850) {
         s.memory = text;
         return true;
     }
+    // A tmux buffer cannot be empty: tmux takes empty input without complaint and
+    // keeps the old buffer, so the put is reported as failed instead.
+    if (s.kind == ClipboardKind::kTmux && text.empty()) return false;
     const ToolResult r = RunTool(HelpersFor(s.kind).put, ToUtf8(text), false, 0, kHelperTimeoutMs);
     return r.ran && r.exit_code == 0;
 }
