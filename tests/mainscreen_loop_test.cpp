@@ -335,6 +335,16 @@ TEST_F(LoopTest, OnlineRunRunsTheCommandFileAndRedrawsTheScreen) {
     EXPECT_EQ(OutputWindow(), (ScreenRect{2, 3, 79, 12}));
 }
 
+TEST_F(LoopTest, CtrlCDuringTheDownloadDoesNotEndTheProgram) {
+    ThreeDepotsWithGaps(1);
+    // The interrupt a user types on the plain terminal reaches the program as well.
+    dir_.Write("WGet.Cmd", "kill -INT $PPID\necho weiter > \"" + dir_.Path("ran") + "\"\n");
+    console_->PushKeys({CharKey('w'), kAltX});
+    RunMainScreen();
+    EXPECT_EQ(ReadFileText(dir_.Path("ran")), "weiter\n");
+    EXPECT_EQ(RowStart(1, 2), "D1");
+}
+
 TEST_F(LoopTest, OnlineRunWithoutCommandFileStillReadsAndRedraws) {
     ThreeDepotsWithGaps(7);
     console_->PushKeys({CharKey('W'), kAltX});

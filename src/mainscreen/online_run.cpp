@@ -1,5 +1,7 @@
 // Key W: the online run. The download command file runs on the plain terminal, so
 // that the downloader's progress shows; then every depot takes up the new quotes.
+#include <csignal>
+
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/sorting.h"
@@ -9,6 +11,36 @@
 #include "screen/windows.h"
 
 namespace mardun {
+namespace {
+
+void IgnoreWhileWaiting(int) {}
+
+// Ctrl-C on the plain terminal is meant for a download that hangs. It reaches this
+// program too, which has not saved yet; while the shell runs, the signal only wakes
+// the wait. A handler (unlike ignoring the signal) falls back to the default in the
+// shell it starts, so the shell and wget still stop.
+class InterruptsWakeOnly {
+  public:
+    InterruptsWakeOnly() {
+        struct sigaction quiet {};
+        quiet.sa_handler = IgnoreWhileWaiting;
+        sigemptyset(&quiet.sa_mask);
+        sigaction(SIGINT, &quiet, &old_int_);
+        sigaction(SIGQUIT, &quiet, &old_quit_);
+    }
+    ~InterruptsWakeOnly() {
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGQUIT, &old_quit_, nullptr);
+    }
+    InterruptsWakeOnly(const InterruptsWakeOnly&) = delete;
+    InterruptsWakeOnly& operator=(const InterruptsWakeOnly&) = delete;
+
+  private:
+    struct sigaction old_int_ {};
+    struct sigaction old_quit_ {};
+};
+
+}  // namespace
 
 bool OnlineRun() {
     CursorOn();
@@ -19,7 +51,11 @@ bool OnlineRun() {
 
     FlushScreen();
     ActiveConsole().Suspend();
-    const bool started = RunWGetCmd() != -1;
+    bool started = false;
+    {
+        const InterruptsWakeOnly wake_only;
+        started = RunWGetCmd() != -1;
+    }
     // The next flush takes the terminal back and repaints it whole.
     ClrScr();
 
