@@ -1,8 +1,6 @@
 // The info window and the question and removal of key Entf.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "core/config.h"
 #include "dialogs_test_util.h"
 #include "links/wget_cmd.h"
@@ -119,14 +117,12 @@ TEST_F(DialogsHoldingDelete, RemoveHoldingClosesTheGapAndSavesThroughTheCommandF
     ResetDepotStore();
     DepotName(1) = "Standard";
     CurrentDepot = 1;
-    for (const char* wkn : {"A", "B", "C"}) AppendHolding(MakeHolding(wkn, wkn, 1));
+    // Not in WKN order: the list keeps the user's order through the command file.
+    for (const char* wkn : {"C", "B", "A"}) AppendHolding(MakeHolding(wkn, wkn, 1));
 
     RemoveHolding(2);
-    // The command file's writer leaves the list in its own order; the file keeps ours.
-    std::vector<std::string> left = MemoryWkns();
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"A", "C"}));
-    EXPECT_EQ(FileSummary(), (std::vector<std::string>{"X/2", "A/1", "C/1"}));
+    EXPECT_EQ(MemoryWkns(), (std::vector<std::string>{"C", "A"}));
+    EXPECT_EQ(FileSummary(), (std::vector<std::string>{"X/2", "C/1", "A/1"}));
     EXPECT_TRUE(dir_.Exists("WGet.Cmd"));
     EXPECT_TRUE(WindowStack().empty());
 

@@ -1,6 +1,7 @@
 #include "mainscreen/holding_delete.h"
 
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "core/cp850.h"
@@ -37,7 +38,17 @@ bool ConfirmHoldingDelete(int pos) {
 void RemoveHolding(int pos) {
     SetStatus(pos, kStatusDeleted, true);
     EraseHolding(pos);
+    RewriteCommandFile();
+}
+
+void RewriteCommandFile() {
+    // The writer sorts the list for its own lines and then applies the configured
+    // order; without one the list would stay in currency order, and the next save
+    // would write that order over the user's. The file has the user's order already
+    // (the writer saves first), so the list goes back to it.
+    const std::vector<TAktie> shown = Holdings;
     WriteWGetCmd();
+    Holdings = shown;
 }
 
 }  // namespace mardun

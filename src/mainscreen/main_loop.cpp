@@ -5,12 +5,16 @@
 #include "core/depot_store.h"
 #include "core/sorting.h"
 #include "core/version.h"
+#include "mainscreen/depot_dialog.h"
 #include "mainscreen/export_menu.h"
 #include "mainscreen/holding_delete.h"
+#include "mainscreen/holding_dialog.h"
+#include "mainscreen/import_dialog.h"
 #include "mainscreen/info_window.h"
 #include "mainscreen/main_view.h"
 #include "mainscreen/move_copy_dialog.h"
 #include "mainscreen/sort_menu.h"
+#include "mainscreen/split_dialog.h"
 #include "platform/keys.h"
 #include "quotes/read_quotes.h"
 #include "screen/windows.h"
@@ -22,20 +26,16 @@ namespace {
 // here as they arrive; each handler says what its dialog changes on the screen.
 
 // Enter: change the current holding. Nothing is saved at once.
-// Once the holding dialog exists:
-//   HoldingDialog(MainView.CurrentIndex);
-//   return kRedrawRow | kRedrawTotals | kRedrawDetails;
 RedrawSet ChangeHolding() {
-    return kRedrawNothing;
+    HoldingDialog(MainView.CurrentIndex);
+    return kRedrawRow | kRedrawTotals | kRedrawDetails;
 }
 
 // Einfg (Ins): buy a holding. The new one stays last until the next sort.
-// Once the holding dialog exists:
-//   if (!HoldingDialog(0)) return kRedrawNothing;   // nothing added
-//   WriteWGetCmd();                                  // saves the depot first
-//   return kRedrawDepot;
 RedrawSet BuyHolding() {
-    return kRedrawNothing;
+    if (!HoldingDialog(0)) return kRedrawNothing;  // nothing added
+    RewriteCommandFile();                          // saves the depot first
+    return kRedrawDepot;
 }
 
 // Entf (Del): delete the current holding after the question. Removing it rewrites
@@ -47,11 +47,10 @@ RedrawSet DeleteHolding() {
 }
 
 // D: the depot dialog; it may switch, create, rename or delete depots.
-//   const int remembered = CurrentDepot;
-//   const bool deleted = DepotDialog();   // however it reports a deleted depot
-//   return AfterDepotDialog(remembered, deleted);
 RedrawSet DepotCommand() {
-    return kRedrawNothing;
+    const int remembered = CurrentDepot;
+    const bool deleted = DepotDialog();
+    return AfterDepotDialog(remembered, deleted);
 }
 
 // V and K: move or copy the current holding into another depot. The reload makes a
@@ -68,10 +67,10 @@ RedrawSet CopyHolding() {
     return MoveOrCopy(false);
 }
 
-// P: stock split of the current holding; the dialog draws what it changed, or it
-// returns the redraw set for the loop to do it.
+// P: stock split of the current holding. Units and purchase price change, so the
+// totals and the details are drawn again with the list.
 RedrawSet SplitHolding() {
-    return kRedrawNothing;
+    return SplitDialog(MainView.CurrentIndex) ? kRedrawDepot : kRedrawNothing;
 }
 
 // I: info window on the current holding; it restores the screen itself.
@@ -80,9 +79,9 @@ RedrawSet ShowInfo() {
     return kRedrawNothing;
 }
 
-// M: import a depot file.
+// M: import a depot file; the dialog saves the depot and sorts it.
 RedrawSet ImportDepot() {
-    return kRedrawNothing;
+    return ImportDialog() ? kRedrawDepot : kRedrawNothing;
 }
 
 // --- Commands of this screen.

@@ -1,0 +1,272 @@
+#include "mainscreen/holding_dialog.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "calendar/calendar.h"
+#include "core/config.h"
+#include "core/cp850.h"
+#include "core/depot_store.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "screen/line_editor.h"
+#include "screen/windows.h"
+
+namespace mardun {
+namespace {
+
+// How a field is shown and how a typed text is taken into the record.
+enum class Kind {
+    kText,      // as typed
+    kExchange,  // Boerse (exchange): a–z upper-cased, at most 3 characters
+    kCurrency,  // Waehrung (currency): national upper case, at most 3 characters
+    kMoney,     // 2 decimals in 10 cells
+    kPercent,   // 5 decimals in 10 cells (fee 2 is a percentage)
+    kDate,      // Kaufdatum (purchase date), "DD.MM.YYYY"
+    kUnits,     // Stueckzahl (units), a whole number in 10 cells; 0 means 1
+    kYesNo,     // Beobachten (watch only), "J" or "N"
+};
+
+struct FormField {
+    const char* label;  // 11 characters, UTF-8
+    int width;
+    Kind kind;
+    std::string TAktie::*text;  // kText, kExchange, kCurrency
+    Real48 TAktie::*real;       // kMoney, kPercent
+    const char* hint;           // UTF-8, or nullptr
+    int hint_col;
+};
+
+constexpr int kFieldCol = 14;
+constexpr int kFieldCount = 13;
+
+// Row f of the window shows field f (1-based) of this table.
+const std::array<FormField, kFieldCount> kFields = {{
+    {"       WKN:", 10, Kind::kText, &TAktie::WKN, nullptr, "Deutsche Wertpapierkennummer", 25},
+    {"    Symbol:", 10, Kind::kText, &TAktie::Symbol, nullptr, "USA Symbol", 25},
+    {"     Börse:", 3, Kind::kExchange, &TAktie::Boerse, nullptr,
+     "F=Frankfurt, BE=Berlin, DFK=Fond, USA Werte leer lassen", 18},
+    {"      Name:", 60, Kind::kText, &TAktie::Name, nullptr, nullptr, 0},
+    {"Stückpreis:", 10, Kind::kMoney, nullptr, &TAktie::Stueckpreis, nullptr, 0},
+    {"   Währung:", 3, Kind::kCurrency, &TAktie::Waehrung, nullptr, "für USA Werte USD", 18},
+    {"     Datum:", 10, Kind::kDate, nullptr, nullptr, "Kaufdatum", 25},
+    {" Stückzahl:", 10, Kind::kUnits, nullptr, nullptr, nullptr, 0},
+    {"   Gebühr1:", 10, Kind::kMoney, nullptr, &TAktie::Gebuehr1, "EUR", 25},
+    {"   Gebühr2:", 10, Kind::kPercent, nullptr, &TAktie::Gebuehr2, "% vom Kaufpreis", 25},
+    {"   Gebühr3:", 10, Kind::kMoney, nullptr, &TAktie::Gebuehr3, "EUR", 25},
+    {" Dividende:", 10, Kind::kMoney, nullptr, &TAktie::Dividende, "EUR", 25},
+    {"Beobachten:", 1, Kind::kYesNo, nullptr, nullptr,
+     "Eingabe mit Strg-Enter speichern, Esc = Abbruch", 27},
+}};
+
+const FormField& Field(int f) {
+    return kFields[static_cast<std::size_t>(f - 1)];
+}
+
+int Decimals(Kind kind) {
+    return kind == Kind::kPercent ? 5 : 2;
+}
+
+// The field's cells: the text padded with blanks to the field's width.
+void ShowInField(int f, const std::string& text) {
+    std::string cells = text;
+    const auto width = static_cast<std::size_t>(Field(f).width);
+    if (cells.size() < width) cells.append(width - cells.size(), ' ');
+    WriteXY(kFieldCol, f, cells, Config.FieldColour);
+}
+
+std::string ShownValue(const TAktie& a, int f) {
+    const FormField& field = Field(f);
+    switch (field.kind) {
+        case Kind::kText:
+        case Kind::kExchange:
+        case Kind::kCurrency:
+            return a.*field.text;
+        case Kind::kMoney:
+        case Kind::kPercent:
+            return RealText(a.*field.real, 10, Decimals(field.kind));
+        case Kind::kDate:
+            return FormatDate("DD.MM.YYYY", a.Kaufdatum);
+        case Kind::kUnits:
+            return IntWidthText(a.Stueckzahl, 10);
+        case Kind::kYesNo:
+            return a.Beobachten ? "J" : "N";
+    }
+    return {};
+}
+
+// A typed number: commas as points, blanks around ignored, nothing else allowed.
+std::optional<long double> TypedReal(const std::string& typed) {
+    const long double value = ValReal(typed);
+    if (ValError != 0) return std::nullopt;
+    return value;
+}
+std::optional<std::int32_t> TypedWhole(const std::string& typed) {
+    const std::int32_t value = ValInt(typed);
+    if (ValError != 0) return std::nullopt;
+    return value;
+}
+
+std::string UpperAsciiLetters(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// Takes the typed text of field f into the record. Where the record's form of the
+// value differs from what was typed, the field shows the record's form afterwards;
+// a number that is no number leaves the record alone and the typed text on screen.
+void TakeField(TAktie& a, int f, const std::string& typed) {
+    const FormField& field = Field(f);
+    switch (field.kind) {
+        case Kind::kText:
+            a.*field.text = typed.substr(0, static_cast<std::size_t>(field.width));
+            return;
+        case Kind::kExchange:
+            a.*field.text = UpperAsciiLetters(typed).substr(0, 3);
+            ShowInField(f, a.*field.text);
+            return;
+        case Kind::kCurrency:
+            a.*field.text = UpperCp850(typed).substr(0, 3);
+            ShowInField(f, a.*field.text);
+            return;
+        case Kind::kMoney:
+        case Kind::kPercent:
+            if (const auto value = TypedReal(typed)) {
+                a.*field.real = *value;
+                ShowInField(f, ShownValue(a, f));
+            }
+            return;
+        case Kind::kDate: {
+            const std::string date = NormalizeDateText(typed);
+            ShowInField(f, date);
+            if (!date.empty()) {
+                a.Kaufdatum = DayNumber(ValInt(date.substr(0, 2)), ValInt(date.substr(3, 2)),
+                                        ValInt(date.substr(6, 4)));
+            }
+            return;
+        }
+        case Kind::kUnits:
+            if (const auto value = TypedWhole(typed)) {
+                a.Stueckzahl = *value == 0 ? 1 : *value;
+                ShowInField(f, ShownValue(a, f));
+            }
+            return;
+        case Kind::kYesNo: {
+            const std::string answer = UpperCp850(typed);
+            if (answer == "J") a.Beobachten = true;
+            if (answer == "N") a.Beobachten = false;
+            ShowInField(f, ShownValue(a, f));
+            return;
+        }
+    }
+}
+
+// A new holding: the proposals of the configuration, bought today.
+TAktie NewHolding() {
+    TAktie a;
+    a.Faktor = 1.0L;
+    a.Kaufdatum = Today();
+    a.Gebuehr1 = Config.Gebuehr[0];
+    a.Gebuehr2 = Config.Gebuehr[1];
+    a.Gebuehr3 = Config.Gebuehr[2];
+    a.Waehrung = Config.Waehrung.substr(0, 3);
+    return a;
+}
+
+void DrawForm() {
+    for (int f = 1; f <= kFieldCount; ++f) {
+        const FormField& field = Field(f);
+        WriteXY(2, f, Cp(field.label), Config.ColorKaufen);
+        WriteXY(kFieldCol, f, RepeatChar(' ', field.width), Config.FieldColour);
+        if (field.hint == nullptr) continue;
+        if (field.kind == Kind::kExchange) {
+            WriteHotText(field.hint_col, f, Cp(field.hint), Config.ColorKaufen);
+        } else if (field.kind == Kind::kYesNo) {
+            WriteXY(field.hint_col, f, Cp(field.hint), Config.ColorKaufenHi);
+        } else {
+            WriteXY(field.hint_col, f, Cp(field.hint), Config.ColorKaufen);
+        }
+    }
+}
+
+// One or two digits.
+bool ShortNumber(const std::string& s) {
+    return !s.empty() && s.size() <= 2 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+std::string NormalizeDateText(std::string_view typed) {
+    std::string text = Trim(typed);
+    ReplaceAll(text, ",", ".");
+    const std::size_t p1 = text.find('.');
+    if (p1 == std::string::npos) return {};
+    const std::size_t p2 = text.find('.', p1 + 1);
+    if (p2 == std::string::npos) return {};
+    const std::string day = text.substr(0, p1);
+    const std::string month = text.substr(p1 + 1, p2 - p1 - 1);
+    const std::string year = text.substr(p2 + 1);
+    if (!ShortNumber(day) || !ShortNumber(month)) return {};
+    if ((year.size() != 2 && year.size() != 4) ||
+        year.find_first_not_of("0123456789") != std::string::npos) {
+        return {};
+    }
+    std::int32_t y = ValInt(year);
+    if (year.size() == 2) y += y >= 80 ? 1900 : 2000;
+    const std::int32_t d = ValInt(day);
+    const std::int32_t m = ValInt(month);
+    // Only dates the calendar can count in day numbers are dates here.
+    if (!ValidDate(d, m, y)) return {};
+    return FormatDate("DD.MM.YYYY", DayNumber(d, m, y));
+}
+
+bool HoldingDialog(int index) {
+    const bool is_new = index == 0;
+    OpenCenteredWindow(75, 14, 0, Config.ColorKaufen,
+                       Cp(is_new ? "[Aktie kaufen]" : "[Aktie ändern]"));
+    DrawForm();
+    if (is_new) index = AppendHolding(NewHolding());
+    // No reference into the list is kept across the loop: nothing appends while the
+    // form is open, but the record is always found again by its position.
+    for (int f = 1; f <= kFieldCount; ++f) ShowInField(f, ShownValue(Holding(index), f));
+    const TAktie original = Holding(index);
+
+    bool cancelled = false;
+    int f = 1;
+    for (;;) {
+        const std::string result =
+            EditField(kFieldCol, f, Config.FieldColour, Field(f).width, false);
+        const char how = result.empty() ? '\0' : result.back();
+        if (how == 27) {
+            cancelled = true;
+            break;
+        }
+        TakeField(Holding(index), f, result.substr(0, result.empty() ? 0 : result.size() - 1));
+        if (how == 15) {
+            f = f == 1 ? kFieldCount : f - 1;
+        } else if (how == 9 || how == 13) {
+            f = f == kFieldCount ? 1 : f + 1;
+        }
+        if (EditSave || EditLeave) break;
+    }
+
+    if (cancelled) {
+        if (is_new) {
+            EraseHolding(index);  // the new place is given back
+        } else {
+            Holding(index) = original;
+        }
+    } else {
+        TAktie& a = Holding(index);
+        if (a.Stueckzahl == 0) a.Stueckzahl = 1;
+        a.Depot = CurrentDepot;
+    }
+    CloseWindow();
+    return is_new && !cancelled;
+}
+
+}  // namespace mardun

@@ -1,0 +1,295 @@
+// The holding form of Einfg and Enter: layout, the field loop, each field's
+// conversion, Esc and saving.
+#include <gtest/gtest.h>
+
+#include "calendar/calendar.h"
+#include "core/config.h"
+#include "core/number_text.h"
+#include "dialogs_test_util.h"
+#include "mainscreen/holding_dialog.h"
+#include "screen/line_editor.h"
+
+namespace mardun::testing {
+namespace {
+
+constexpr Key kTab = CharKey(9);
+constexpr Key kEnter = CharKey(13);
+constexpr Key kEsc = CharKey(27);
+constexpr Key kAltS = ScanKey(kKeyAltS);
+constexpr Key kCtrlEnter = CharKey(10);
+
+class DialogsHolding : public DialogTest {
+  protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        ResetLineEditor();
+        Config.Gebuehr = {9.9L, 0.25L, 1.5L};
+        Config.Waehrung = "EUR";
+        CurrentDepot = 4;
+        TAktie a = MakeHolding("766400", "Volkswagen", 4);
+        a.Symbol = "VOW";
+        a.Kaufdatum = DayNumber(15, 3, 1999);
+        a.Gebuehr2 = 0.5L;
+        AppendHolding(a);
+    }
+
+    // The window is 75 × 14: field f's cells are interior column 14 on row f.
+    std::string FieldCells(int f, int width) const { return WinText(75, 14, 14, f, width); }
+    std::string Label(int f) const { return WinText(75, 14, 2, f, 11); }
+    void TabTo(int f) {
+        for (int i = 1; i < f; ++i) console_->PushKey(kTab);
+    }
+};
+
+TEST_F(DialogsHolding, NewFormShowsLabelsHintsAndTheConfiguredProposals) {
+    RUN_UNTIL_KEYS_END(HoldingDialog(0));
+    EXPECT_EQ(HoldingCount(), 2);  // the place is taken while the form is open
+    EXPECT_EQ(Text(33, 5, 14), "[Aktie kaufen]");
+    struct Row {
+        const char* label;
+        const char* cells;  // the field's cells, padded to its width
+        const char* hint;
+        int hint_col;
+    };
+    const std::string today = FormatDate("DD.MM.YYYY", Today());
+    const Row rows[] = {
+        {"       WKN:", "          ", "Deutsche Wertpapierkennummer", 25},
+        {"    Symbol:", "          ", "USA Symbol", 25},
+        {"     Börse:", "   ", "F=Frankfurt, BE=Berlin, DFK=Fond, USA Werte leer lassen", 18},
+        {"      Name:", "                                                            ", "", 0},
+        {"Stückpreis:", "      0.00", "", 0},
+        {"   Währung:", "EUR", "für USA Werte USD", 18},
+        {"     Datum:", today.c_str(), "Kaufdatum", 25},
+        {" Stückzahl:", "         0", "", 0},
+        {"   Gebühr1:", "      9.90", "EUR", 25},
+        {"   Gebühr2:", "   0.25000", "% vom Kaufpreis", 25},
+        {"   Gebühr3:", "      1.50", "EUR", 25},
+        {" Dividende:", "      0.00", "EUR", 25},
+        {"Beobachten:", "N", "Eingabe mit Strg-Enter speichern, Esc = Abbruch", 27},
+    };
+    for (int f = 1; f <= 13; ++f) {
+        const Row& r = rows[f - 1];
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Label(f), Cp(r.label));
+        EXPECT_EQ(WinCell(75, 14, 2, f).attr, Config.ColorKaufen);
+        const std::string cells = Cp(r.cells);
+        const int width = static_cast<int>(cells.size());
+        EXPECT_EQ(FieldCells(f, width), cells);
+        for (int x = 14; x < 14 + width; ++x)
+            EXPECT_EQ(WinCell(75, 14, x, f).attr, Config.FieldColour);
+        if (r.hint_col > 0) {
+            const std::string hint = Cp(r.hint);
+            EXPECT_EQ(WinText(75, 14, r.hint_col, f, static_cast<int>(hint.size())), hint);
+            EXPECT_EQ(WinCell(75, 14, r.hint_col, f).attr,
+                      f == 13 ? Config.ColorKaufenHi : Config.ColorKaufen);
+        }
+    }
+}
+
+TEST_F(DialogsHolding, ChangeFormShowsTheRecord) {
+    RUN_UNTIL_KEYS_END(HoldingDialog(1));
+    EXPECT_EQ(Text(33, 5, 14), Cp("[Aktie ändern]"));
+    EXPECT_EQ(FieldCells(1, 10), "766400    ");
+    EXPECT_EQ(FieldCells(2, 10), "VOW       ");
+    EXPECT_EQ(FieldCells(4, 10), "Volkswagen");
+    EXPECT_EQ(FieldCells(5, 10), "     20.00");
+    EXPECT_EQ(FieldCells(7, 10), "15.03.1999");
+    EXPECT_EQ(FieldCells(8, 10), "        10");
+    EXPECT_EQ(FieldCells(10, 10), "   0.50000");
+    EXPECT_EQ(HoldingCount(), 1);
+}
+
+// Each case types into one field, leaves it with Tab and looks at the field and the
+// record while the form waits in the next field.
+TEST_F(DialogsHolding, EachFieldIsConvertedAndCheckedWhenLeft) {
+    struct Case {
+        int field;
+        const char* typed;
+        const char* shown;  // the field's cells afterwards
+        std::string (*stored)(const TAktie&);
+        const char* expected;
+    };
+    const auto wkn = [](const TAktie& a) { return a.WKN; };
+    const auto boerse = [](const TAktie& a) { return a.Boerse; };
+    const auto waehrung = [](const TAktie& a) { return ToUtf8(a.Waehrung); };
+    const auto preis = [](const TAktie& a) { return RealText(a.Stueckpreis, 0, 4); };
+    const auto datum = [](const TAktie& a) { return FormatDate("DD.MM.YYYY", a.Kaufdatum); };
+    const auto stueck = [](const TAktie& a) { return IntText(a.Stueckzahl); };
+    const auto gebuehr2 = [](const TAktie& a) { return RealText(a.Gebuehr2, 0, 6); };
+    const auto dividende = [](const TAktie& a) { return RealText(a.Dividende, 0, 4); };
+    const auto beobachten = [](const TAktie& a) { return std::string(a.Beobachten ? "J" : "N"); };
+    const Case cases[] = {
+        {1, "  AB", "  AB      ", wkn, "  AB"},  // texts are taken as typed
+        {3, "be", "BE ", boerse, "BE"},
+        {3, "dfk", "DFK", boerse, "DFK"},
+        {5, "12,5", "     12.50", preis, "12.5000"},
+        {5, " 7.126 ", "      7.13", preis, "7.1260"},  // shown rounded, stored as typed
+        {5, "12x", "12x       ", preis, "20.0000"},     // no number: record and text stay
+        {5, "", "          ", preis, "20.0000"},        // nothing is no number either
+        {6, "usd", "USD", waehrung, "USD"},
+        {6, "äöü", "ÄÖÜ", waehrung, "ÄÖÜ"},
+        {7, "1.2.2001", "01.02.2001", datum, "01.02.2001"},
+        {7, "1,2,2001", "01.02.2001", datum, "01.02.2001"},
+        {7, "31.02.2001", "          ", datum, "15.03.1999"},  // no date: blanked, kept
+        {7, "5.6.85", "05.06.1985", datum, "05.06.1985"},
+        {7, "5.6.07", "05.06.2007", datum, "05.06.2007"},
+        {7, "1.2.201", "          ", datum, "15.03.1999"},
+        {8, "0", "         1", stueck, "1"},
+        {8, "25", "        25", stueck, "25"},
+        {8, "2.5", "2.5       ", stueck, "10"},
+        {10, "0,25", "   0.25000", gebuehr2, "0.250000"},
+        {12, "1,5", "      1.50", dividende, "1.5000"},
+        {13, "j", "J", beobachten, "J"},
+        {13, "x", "N", beobachten, "N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("field ") + std::to_string(c.field) + " typed '" + c.typed + "'");
+        ResetDepotStore();
+        InitWindows();
+        SetUp();
+        TabTo(c.field);
+        if (*c.typed == '\0') {
+            console_->PushKey(ScanKey(kKeyAltY));  // clears the field
+        } else {
+            Type(c.typed);
+        }
+        console_->PushKey(kTab);
+        RUN_UNTIL_KEYS_END(HoldingDialog(1));
+        const std::string shown = Cp(c.shown);
+        EXPECT_EQ(FieldCells(c.field, static_cast<int>(shown.size())), shown);
+        EXPECT_EQ(c.stored(Holding(1)), c.expected);
+    }
+}
+
+TEST_F(DialogsHolding, FieldLoopWrapsAtBothEnds) {
+    // Up in WKN goes to Beobachten, Enter there back to WKN; Shift-Tab and Down move too.
+    Keys({ScanKey(kKeyUp)});
+    Type("j");
+    Keys({kEnter});
+    Type("W1");
+    Keys({ScanKey(kKeyShiftTab), ScanKey(kKeyDown), ScanKey(kKeyDown)});
+    Type("S1");
+    Keys({kAltS});
+    EXPECT_FALSE(HoldingDialog(1));
+    EXPECT_EQ(console_->ScriptLeft(), 0u);
+    EXPECT_TRUE(Holding(1).Beobachten);
+    EXPECT_EQ(Holding(1).WKN, "W1");
+    EXPECT_EQ(Holding(1).Symbol, "S1");
+    EXPECT_TRUE(WindowStack().empty());
+}
+
+TEST_F(DialogsHolding, EscRestoresEveryChangedField) {
+    const AktieImage original = Holding(1).Encode();
+    const std::vector<Cell> before = AllCells();
+    Type("111111");
+    Keys({kTab, kTab});
+    Type("be");
+    Keys({kTab});
+    Type("Anders");
+    Keys({kTab});
+    Type("99,99");
+    Keys({kTab, kTab});
+    Type("1.1.2000");
+    Keys({kTab});
+    Type("0");
+    Keys({ScanKey(kKeyUp), ScanKey(kKeyUp), ScanKey(kKeyUp)});  // back to Börse
+    Type("x");
+    Keys({kEsc});
+    EXPECT_FALSE(HoldingDialog(1));
+    EXPECT_EQ(console_->ScriptLeft(), 0u);
+    EXPECT_EQ(Holding(1).Encode(), original);
+    EXPECT_EQ(HoldingCount(), 1);
+    EXPECT_EQ(AllCells(), before);
+}
+
+TEST_F(DialogsHolding, EscInANewFormGivesThePlaceBack) {
+    Type("123456");
+    Keys({kTab, kEsc});
+    EXPECT_FALSE(HoldingDialog(0));
+    EXPECT_EQ(HoldingCount(), 1);
+    EXPECT_EQ(Holding(1).WKN, "766400");
+}
+
+TEST_F(DialogsHolding, SavingANewHolding) {
+    struct Case {
+        Key save;
+        int stueck_typed;  // 0: the field is left alone
+        int stueck;
+    };
+    // Ctrl-Enter and Alt-S both save, and take the field they are pressed in.
+    const Case cases[] = {{kAltS, 0, 1}, {kCtrlEnter, 0, 1}, {kAltS, 7, 7}};
+    for (const Case& c : cases) {
+        Holdings.resize(1);
+        Type("555555");
+        Keys({kTab, kTab, kTab});
+        if (c.stueck_typed != 0) {
+            Keys({kTab, kTab, kTab, kTab});
+            Type(std::to_string(c.stueck_typed));
+            Keys({ScanKey(kKeyUp), ScanKey(kKeyUp), ScanKey(kKeyUp), ScanKey(kKeyUp)});
+        }
+        Type("Neue AG");  // in Name, not left before saving
+        console_->PushKey(c.save);
+        EXPECT_TRUE(HoldingDialog(0));
+        EXPECT_EQ(console_->ScriptLeft(), 0u);
+        ASSERT_EQ(HoldingCount(), 2);
+        const TAktie& a = Holding(2);
+        EXPECT_EQ(a.WKN, "555555");
+        EXPECT_EQ(a.Name, "Neue AG");
+        EXPECT_EQ(a.Stueckzahl, c.stueck);
+        EXPECT_EQ(a.Depot, 4);
+        EXPECT_EQ(a.Kaufdatum, Today());
+        EXPECT_EQ(static_cast<long double>(a.Faktor), 1.0L);
+        EXPECT_EQ(a.Waehrung, "EUR");
+        EXPECT_EQ(static_cast<long double>(a.Gebuehr1), RoundReal48(9.9L));
+        EXPECT_EQ(static_cast<long double>(a.Gebuehr3), RoundReal48(1.5L));
+        EXPECT_EQ(a.Status, 0u);
+        EXPECT_TRUE(WindowStack().empty());
+    }
+}
+
+TEST_F(DialogsHolding, ChangingAHoldingSavesInPlaceAndReportsNoNewHolding) {
+    Holding(1).Stueckzahl = 0;  // a record from elsewhere with no units
+    Holding(1).Depot = 4;
+    Keys({kTab, kTab, kTab});
+    Type("VW St.");
+    Keys({kAltS});
+    EXPECT_FALSE(HoldingDialog(1));
+    EXPECT_EQ(Holding(1).Name, "VW St.");
+    EXPECT_EQ(Holding(1).Stueckzahl, 1);
+    EXPECT_EQ(HoldingCount(), 1);
+}
+
+TEST(DialogsDateText, DayMonthYearForms) {
+    struct Case {
+        const char* typed;
+        const char* date;
+    };
+    const Case cases[] = {
+        {"1.2.2001", "01.02.2001"},
+        {"01.02.2001", "01.02.2001"},
+        {" 9.12.1999 ", "09.12.1999"},
+        {"29.2.2000", "29.02.2000"},
+        {"29.2.2001", ""},
+        {"31.4.2001", ""},
+        {"1.1.80", "01.01.1980"},
+        {"31.12.99", "31.12.1999"},
+        {"1.1.00", "01.01.2000"},
+        {"31.12.78", "31.12.2078"},
+        {"1.1.79", ""},  // 2079: beyond the calendar
+        {"1.1.1899", ""},
+        {"1.13.2001", ""},
+        {"0.1.2001", ""},
+        {"001.1.2001", ""},
+        {"1.1.201", ""},
+        {"1.1", ""},
+        {"1.1.2001.", ""},
+        {"a.b.cccc", ""},
+        {"", ""},
+        {"+1.1.2001", ""},
+        {"1,1,2001", "01.01.2001"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NormalizeDateText(c.typed), c.date) << c.typed;
+}
+
+}  // namespace
+}  // namespace mardun::testing
