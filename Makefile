@@ -2,7 +2,7 @@
 # fresh Debian machine lacks, then build with CMake.
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup run build test bench clean
+.PHONY: all setup run build test bench clean fuzz fuzz-build fuzz-smoke
 
 all: build
 
@@ -23,6 +23,7 @@ test: setup
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-smoke
 
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMARDUN_TESTS=OFF -DMARDUN_BENCH=ON
@@ -30,4 +31,25 @@ bench: setup
 	./build-bench/mardun_bench
 
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz
+
+# ---------------------------------------------------------------------------------------
+# Fuzzing: libFuzzer targets in fuzz/, built by clang++ with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-fuzz (the main build stays g++). `make test`
+# replays every seed corpus and fuzzes each target FUZZ_SMOKE_SECONDS; `make fuzz`
+# fuzzes each one FUZZ_SECONDS (one target: `make fuzz FUZZ_TARGETS=csv_quotes`).
+# Warnings are not errors here: the g++ build is the one that gates them.
+FUZZ_SECONDS ?= 600
+FUZZ_SMOKE_SECONDS ?= 10
+FUZZ_TARGETS ?=
+
+fuzz-build: setup
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DMARDUN_FUZZ=ON -DMARDUN_TESTS=OFF -DMARDUN_WERROR=OFF
+	cmake --build build-fuzz --target mardun_fuzzers -j $(JOBS)
+
+fuzz-smoke: fuzz-build
+	@bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SMOKE_SECONDS) $(FUZZ_TARGETS)
+
+fuzz: fuzz-build
+	@bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux wget)
+          libbenchmark-dev tmux wget
+          clang libclang-rt-14-dev strace)  # fuzzers (clang, libFuzzer) and the kill tests
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,88 @@
+// Runs one file writer of the program on a program directory and ends, so that the
+// robustness tests can put a fault under exactly that writer (LD_PRELOAD shim, strace)
+// in a process of its own. The interactive program reaches these writers only through
+// the screen; here they are one call each, with the same ending as main: a fatal file
+// error is reported on stderr and ends the run with exit code 3.
+//
+//   mardun_save_driver <program dir> save|names|text|list|html|csv|import|sms|wget
+//
+// Before the writer runs, the depot names and depot 1 are loaded from the directory,
+// and every writer gets something new to write: a changed price, a new depot name.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/config.h"
+#include "core/depot_store.h"
+#include "core/fatal_error.h"
+#include "core/text.h"
+#include "export/exports.h"
+#include "links/wget_cmd.h"
+#include "platform/console.h"
+#include "screen/windows.h"
+
+namespace {
+
+using namespace mardun;
+
+// One line per run: what the writer says it did, for the test to read.
+void Say(std::string_view what) {
+    std::printf("%.*s\n", static_cast<int>(what.size()), what.data());
+}
+
+void Export(const ExportResult& r) {
+    Say(r.Written() ? "written " + r.file : "not written " + r.file + " rc:" + IntText(r.error));
+}
+
+int Run(const std::string& action) {
+    if (action == "save") {
+        if (HoldingCount() > 0) Holding(1).Kurs = static_cast<long double>(Holding(1).Kurs) + 1;
+        SaveDepot();
+        Say("saved");
+    } else if (action == "names") {
+        DepotName(2) = "Neu";
+        WriteDepotNames();
+        Say("names written");
+    } else if (action == "text") {
+        Export(ExportText());
+    } else if (action == "list") {
+        Export(ExportList(""));
+    } else if (action == "html") {
+        Export(ExportHTML());
+    } else if (action == "csv") {
+        Export(ExportCSV());
+    } else if (action == "import") {
+        Export(ExportImport(false));
+    } else if (action == "sms") {
+        Export(ExportSMS(""));
+    } else if (action == "wget") {
+        Say(WriteWGetCmdFile() ? "command file done" : "command file not created");
+    } else {
+        std::fprintf(stderr, "unknown action %s\n", action.c_str());
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <program dir> <action>\n", argv[0]);
+        return 2;
+    }
+    try {
+        UseHeadlessConsole(80, 25);
+        InitWindows();
+        SetProgramDirForTesting(argv[1]);
+        ResetConfig();
+        Config.WGetPath = "wget";
+        Config.MardunPfad = ProgramDir();
+        ReadDepotNames();
+        ReadAktien(1);
+        return Run(argv[2]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Mardun: fataler Fehler: %s\n", e.what());
+        return kFatalExitCode;
+    }
+}

@@ -1,0 +1,520 @@
+// Faults on save: every file the program writes is replaced by the safe road (temporary
+// file, flush, rename), so a full disk, a failing drive or a kill at any moment must
+// leave the old file or the new one, never a mix, and a failure must be reported, not
+// swallowed. These tests put the fault into a real process: the built program (start-up
+// save, depot names, command-line exports) and a small driver for the writers that
+// only the screen reaches. Faults come from the project's LD_PRELOAD shim
+// (tests/faultshim) and, for kills at every system call, from strace.
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/aktie.h"
+#include "core/depot_store.h"
+#include "core/text.h"
+#include "core_test_util.h"
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace mardun {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempProgramDir;
+
+// ---------------------------------------------------------------------------------------
+// Running a child with its own environment; stdout and stderr kept apart.
+
+struct Outcome {
+    int exit_code = -1;
+    bool killed = false;  // ended by SIGKILL (directly or through strace)
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::string s;
+    if (ReadFileBytes(path, s, "test") != 0) s.clear();
+    return s;
+}
+
+class Child {
+  public:
+    Child() {
+        std::string tmpl = (fs::temp_directory_path() / "mardun-rob-io-XXXXXX").string();
+        io_dir_ = ::mkdtemp(tmpl.data());
+    }
+    ~Child() {
+        std::error_code ec;
+        fs::remove_all(io_dir_, ec);
+    }
+
+    // Runs argv in workdir with the current environment plus extra ("NAME=value"). A
+    // shim from an outer run and the fault settings never leak in.
+    Outcome Run(const std::vector<std::string>& argv, const std::string& workdir,
+                const std::vector<std::string>& extra) const {
+        std::vector<std::string> env;
+        std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string v = *e;
+            if (v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("MARDUN_FAULT_", 0) == 0) continue;
+            if (v.rfind("ASAN_OPTIONS=", 0) == 0) {
+                asan += ":" + v.substr(13);
+                continue;
+            }
+            env.push_back(v);
+        }
+        env.push_back(asan);
+        for (const auto& x : extra) {
+            // A later ASAN_OPTIONS adds to the one above.
+            if (x.rfind("ASAN_OPTIONS=", 0) == 0) {
+                env.back() += ":" + x.substr(13);
+            } else {
+                env.push_back(x);
+            }
+        }
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> args = argv;
+        std::vector<char*> argp;
+        for (auto& a : args) argp.push_back(a.data());
+        argp.push_back(nullptr);
+
+        const std::string out_path = io_dir_ + "/stdout";
+        const std::string err_path = io_dir_ + "/stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+        pid_t pid = 0;
+        const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        Outcome o;
+        if (rc != 0) {
+            o.err = "spawn failed: " + SystemErrorText(rc);
+            return o;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status)) {
+            o.exit_code = WEXITSTATUS(status);
+            o.killed = o.exit_code == 128 + SIGKILL;  // strace passes the signal on this way
+        } else if (WIFSIGNALED(status)) {
+            o.exit_code = 128 + WTERMSIG(status);
+            o.killed = WTERMSIG(status) == SIGKILL;
+        }
+        o.out = ReadAll(out_path);
+        o.err = ReadAll(err_path);
+        return o;
+    }
+
+  private:
+    std::string io_dir_;
+};
+
+// Settings of the shim: the nth matching call fails with error (or KILL).
+struct Fault {
+    std::string call;   // write, fsync, rename
+    std::string error;  // ENOSPC, EIO, KILL
+    std::string path;   // only calls on files whose path holds this text
+    int at = 1;
+};
+
+std::vector<std::string> ShimEnv(const std::optional<Fault>& f) {
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + MARDUN_FAULT_SHIM};
+    if (f) {
+        env.push_back("MARDUN_FAULT_CALL=" + f->call);
+        env.push_back("MARDUN_FAULT_ERROR=" + f->error);
+        env.push_back("MARDUN_FAULT_PATH=" + f->path);
+        env.push_back("MARDUN_FAULT_AT=" + std::to_string(f->at));
+    }
+    return env;
+}
+
+std::string ErrorText(const std::string& error) {
+    return SystemErrorText(error == "ENOSPC" ? ENOSPC : EIO);
+}
+
+// ---------------------------------------------------------------------------------------
+// A program directory with the built program, a configuration, four holdings in two
+// depots whose sequence numbers the next load of all depots renumbers (so the start-up
+// save writes a file that differs from the old one), the depot names and old exports.
+
+TAktie Aktie(const char* wkn, const char* symbol, const char* name, const char* boerse,
+             const char* waehrung, int depot, int lfd) {
+    TAktie a;
+    a.LfdNr = lfd;
+    a.WKN = wkn;
+    a.Symbol = symbol;
+    a.Name = name;
+    a.Boerse = boerse;
+    a.Waehrung = waehrung;
+    a.Faktor = 1.0L;
+    a.Stueckzahl = 10;
+    a.Stueckpreis = 50.0L;
+    a.Kurs = 55.5L;
+    a.Vortag = 54.0L;
+    a.Depot = depot;
+    return a;
+}
+
+std::string OldDepotFile() {
+    const TAktie holdings[] = {
+        Aktie("840400", "ALV", "Allianz", "F", "EUR", 1, 107),
+        Aktie("723610", "SIE", "Siemens", "F", "EUR", 2, 103),
+        Aktie("519000", "", "BMW", "", "EUR", 1, 105),
+        Aktie("", "IBM", "IBM", "", "USD", 1, 101),
+    };
+    std::string bytes;
+    for (const TAktie& a : holdings) {
+        const AktieImage image = a.Encode();
+        bytes.append(reinterpret_cast<const char*>(image.data()), image.size());
+    }
+    return bytes;
+}
+
+std::string NamesFile(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < 9; ++i) {
+        std::string record(41, '\0');
+        const std::string n = i < names.size() ? names[i] : "";
+        record[0] = static_cast<char>(n.size());
+        record.replace(1, n.size(), n);
+        out += record;
+    }
+    return out;
+}
+
+const std::string kOldExport = "alte Datei\r\n";
+
+class RobustnessSave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
+        real_dir_ = fs::canonical(dir_.Dir()).string();
+        Prepare(true);
+    }
+
+    // The old state; names_file false: no "Depot.kq", so the start writes one.
+    void Prepare(bool names_file) {
+        for (const auto& entry : fs::directory_iterator(dir_.Dir())) {
+            if (entry.path().filename() != "mardun") fs::remove_all(entry.path());
+        }
+        dir_.Write("Mardun.Cfg", "SORTIEREN 1\r\n");
+        dir_.Write("Depot.Dat", OldDepotFile());
+        if (names_file) dir_.Write("Depot.kq", NamesFile({"Standard", "Zwei"}));
+        for (const char* ext : {".txt", ".Liste", ".html", ".csv", ".Import", ".SMS"}) {
+            dir_.Write(std::string("d.Standard") + ext, kOldExport);
+        }
+        dir_.Write("WGet.Cmd", kOldExport);
+    }
+
+    Outcome Mardun(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+        std::vector<std::string> argv = {dir_.Path("mardun")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return child_.Run(argv, dir_.Dir(), env);
+    }
+
+    Outcome Driver(const std::string& action, const std::vector<std::string>& env) {
+        return child_.Run({MARDUN_SAVE_DRIVER, dir_.Dir(), action}, dir_.Dir(), env);
+    }
+
+    // Temporary files of the writers still in the directory.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir_.Dir())) {
+            const std::string n = entry.path().filename().string();
+            if (n == "Depot.$$$" || (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0)) {
+                out.push_back(n);
+            }
+        }
+        return out;
+    }
+
+    std::optional<std::string> FileOrNothing(const std::string& name) const {
+        if (!dir_.Exists(name)) return std::nullopt;
+        return dir_.Read(name);
+    }
+
+    // Where the built program sees its files: it takes its directory from the
+    // executable's path, with every link resolved.
+    std::string RealPath(const std::string& name) const { return real_dir_ + "/" + name; }
+
+    TempProgramDir dir_;
+    std::string real_dir_;
+    Child child_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Errors under the built program.
+
+TEST_F(RobustnessSave, StartUpSaveFailureKeepsTheOldDepotAndEndsWithTheReport) {
+    const std::string old = OldDepotFile();
+    const Fault faults[] = {
+        {"write", "ENOSPC", "Depot.$$$"}, {"write", "EIO", "Depot.$$$"},
+        {"fsync", "EIO", "Depot.$$$"},    {"fsync", "ENOSPC", "Depot.$$$"},
+        {"rename", "EIO", "Depot.$$$"},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.call + " " + f.error);
+        Prepare(true);
+        const Outcome o = Mardun({"/el1"}, ShimEnv(f));
+        EXPECT_EQ(o.exit_code, 3) << o.err;
+        EXPECT_EQ(o.err, "Mardun: fataler Fehler: SaveDepot " + RealPath("Depot.Dat") + ": " +
+                             ErrorText(f.error) + "\n");
+        EXPECT_EQ(dir_.Read("Depot.Dat"), old);
+        EXPECT_EQ(dir_.Read("d.Standard.Liste"), kOldExport);  // the run ended before it
+        EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+    }
+
+    // Without a fault the same run saves the renumbered records and exports.
+    Prepare(true);
+    const Outcome o = Mardun({"/el1"}, ShimEnv(std::nullopt));
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_NE(dir_.Read("Depot.Dat"), old);
+    EXPECT_EQ(dir_.Read("Depot.Dat").size(), old.size());
+    EXPECT_NE(dir_.Read("d.Standard.Liste"), kOldExport);
+}
+
+TEST_F(RobustnessSave, DirectorySyncFailureIsNoReasonToStop) {
+    // The last step, flushing the directory entry, comes after the rename: the new file
+    // is in place, and a file system that refuses it is no error of the save.
+    Prepare(true);
+    // fsync calls on the directory itself: its path with nothing behind it. The shim
+    // matches by "contains", so count the file fsyncs first: 1 Depot.$$$, 2 the directory.
+    const Outcome o = Mardun({"/el1"}, ShimEnv(Fault{"fsync", "EIO", real_dir_, 2}));
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_NE(dir_.Read("Depot.Dat"), OldDepotFile());
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(RobustnessSave, DepotNamesWrittenAtStartFailCleanly) {
+    for (const char* error : {"ENOSPC", "EIO"}) {
+        for (const char* call : {"write", "fsync", "rename"}) {
+            SCOPED_TRACE(std::string(call) + " " + error);
+            Prepare(false);  // no names file: the start writes one
+            const Outcome o = Mardun({"/el1"}, ShimEnv(Fault{call, error, "Depot.kq"}));
+            EXPECT_EQ(o.exit_code, 3);
+            EXPECT_EQ(o.err, "Mardun: fataler Fehler: WriteDepotNames " + RealPath("Depot.kq") +
+                                 ": " + ErrorText(error) + "\n");
+            EXPECT_FALSE(dir_.Exists("Depot.kq"));
+            EXPECT_EQ(dir_.Read("Depot.Dat"), OldDepotFile());  // read and saved only later
+            EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+        }
+    }
+}
+
+TEST_F(RobustnessSave, CommandLineExportFailureIsReportedAndKeepsTheOldFile) {
+    struct Case {
+        const char* arg;
+        const char* file;
+        const char* operation;
+    } cases[] = {{"/el1", "d.Standard.Liste", "ExportList"},
+                 {"/es1", "d.Standard.SMS", "ExportSMS"}};
+    for (const Case& c : cases) {
+        for (const char* call : {"write", "fsync", "rename"}) {
+            SCOPED_TRACE(std::string(c.arg) + " " + call);
+            Prepare(true);
+            const Outcome o = Mardun({c.arg}, ShimEnv(Fault{call, "ENOSPC", c.file}));
+            // A failed command-line export ends with 0 and says so on stdout.
+            EXPECT_EQ(o.exit_code, 0) << o.err;
+            EXPECT_EQ(o.out, "Fehler beim Exportieren, Parameter ist: \n");
+            EXPECT_NE(dir_.Read("Mardun.Log")
+                          .find(std::string("CommandLineExport ") + c.operation + " " +
+                                RealPath(c.file) + ": " + ErrorText("ENOSPC")),
+                      std::string::npos)
+                << dir_.Read("Mardun.Log");
+            EXPECT_EQ(dir_.Read(c.file), kOldExport);
+            EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Errors under every writer, through the driver.
+
+struct WriterCase {
+    const char* action;
+    const char* target;     // file in the program directory
+    const char* temp;       // its temporary file while written
+    const char* operation;  // in the report
+};
+
+const WriterCase kWriters[] = {
+    {"save", "Depot.Dat", "Depot.$$$", "SaveDepot"},
+    {"names", "Depot.kq", "Depot.kq.tmp", "WriteDepotNames"},
+    {"text", "d.Standard.txt", "d.Standard.txt.tmp", "ExportText"},
+    {"list", "d.Standard.Liste", "d.Standard.Liste.tmp", "ExportList"},
+    {"html", "d.Standard.html", "d.Standard.html.tmp", "ExportHTML"},
+    {"csv", "d.Standard.csv", "d.Standard.csv.tmp", "ExportCSV"},
+    {"import", "d.Standard.Import", "d.Standard.Import.tmp", "ExportImport"},
+    {"sms", "d.Standard.SMS", "d.Standard.SMS.tmp", "ExportSMS"},
+    {"wget", "WGet.Cmd", "WGet.Cmd.tmp", "WriteWGetCmd"},
+};
+
+TEST_F(RobustnessSave, EveryWriterLeavesTheOldFileOrTheNewOne) {
+    for (const WriterCase& w : kWriters) {
+        SCOPED_TRACE(w.action);
+        Prepare(true);
+        const std::string old = dir_.Read(w.target);
+        for (const char* error : {"ENOSPC", "EIO"}) {
+            for (const char* call : {"write", "fsync", "rename"}) {
+                SCOPED_TRACE(std::string(call) + " " + error);
+                const Outcome o = Driver(w.action, ShimEnv(Fault{call, error, w.temp}));
+                EXPECT_EQ(dir_.Read(w.target), old);
+                EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
+                if (std::string(w.action) == "wget") {
+                    // The command file is rewritten at every end of a run: a failure is
+                    // logged and the old file serves until then.
+                    EXPECT_EQ(o.exit_code, 0) << o.err;
+                    const std::string log = dir_.Read("Mardun.Log");
+                    EXPECT_NE(log.find(ErrorLogText("WriteWGetCmd",
+                                                    error == std::string("ENOSPC") ? ENOSPC : EIO)),
+                              std::string::npos)
+                        << log;
+                    ::unlink(dir_.Path("Mardun.Log").c_str());
+                } else {
+                    EXPECT_EQ(o.exit_code, 3) << o.out << o.err;
+                    EXPECT_EQ(o.err, std::string("Mardun: fataler Fehler: ") + w.operation + " " +
+                                         dir_.Path(w.target) + ": " + ErrorText(error) + "\n");
+                }
+            }
+        }
+        const Outcome o = Driver(w.action, ShimEnv(std::nullopt));
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_NE(dir_.Read(w.target), old);
+        EXPECT_TRUE(Leftovers().empty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// A kill at every step of the start-up writes: "Depot.kq" (written because it is
+// missing), "Depot.Dat" and the list export. After each kill the files are old or
+// new, and the next start runs normally and ends with the new ones.
+
+class RobustnessKill : public RobustnessSave {
+  protected:
+    struct Files {
+        std::optional<std::string> dat, kq, list;
+    };
+    Files Snapshot() const {
+        return {FileOrNothing("Depot.Dat"), FileOrNothing("Depot.kq"),
+                FileOrNothing("d.Standard.Liste")};
+    }
+
+    void SetUp() override {
+        RobustnessSave::SetUp();
+        Prepare(false);
+        old_ = Snapshot();
+        const Outcome o = Mardun({"/el1"}, {});
+        ASSERT_EQ(o.exit_code, 0) << o.err;
+        new_ = Snapshot();
+        ASSERT_TRUE(new_.kq && new_.dat && new_.list);
+        ASSERT_NE(*new_.dat, *old_.dat);
+        ASSERT_NE(*new_.list, *old_.list);
+    }
+
+    // Runs one killed start (or one that ran through), checks the files, restarts.
+    // Returns false when the run was not killed: no steps left.
+    bool KillAndRestart(const std::string& label, const std::vector<std::string>& argv_prefix,
+                        const std::vector<std::string>& env) {
+        SCOPED_TRACE(label);
+        Prepare(false);
+        std::vector<std::string> argv = argv_prefix;
+        argv.push_back(dir_.Path("mardun"));
+        argv.push_back("/el1");
+        const Outcome o = child_.Run(argv, dir_.Dir(), env);
+        const Files now = Snapshot();
+        EXPECT_TRUE(now.dat == old_.dat || now.dat == new_.dat);
+        EXPECT_TRUE(now.kq == old_.kq || now.kq == new_.kq);
+        EXPECT_TRUE(now.list == old_.list || now.list == new_.list);
+        if (!o.killed) {
+            EXPECT_EQ(o.exit_code, 0) << o.err;
+            EXPECT_TRUE(now.dat == new_.dat && now.kq == new_.kq && now.list == new_.list);
+            return false;
+        }
+        ++kills_;
+        for (const auto& n : Leftovers()) {
+            if (n != "Depot.$$$") leftovers_.push_back(label + ": " + n);
+        }
+        const Outcome again = Mardun({"/el1"}, {});
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        const Files after = Snapshot();
+        EXPECT_TRUE(after.dat == new_.dat);
+        EXPECT_TRUE(after.kq == new_.kq);
+        EXPECT_TRUE(after.list == new_.list);
+        EXPECT_FALSE(dir_.Exists("Depot.$$$"));
+        return true;
+    }
+
+    void Report(const std::string& how) {
+        std::printf(
+            "%s: %d kills, every one left old or new files; temporary files left by a kill "
+            "(not Depot.$$$, which the next start removes): %zu\n",
+            how.c_str(), kills_, leftovers_.size());
+        for (const auto& l : leftovers_) std::printf("  %s\n", l.c_str());
+    }
+
+    Files old_, new_;
+    int kills_ = 0;
+    std::vector<std::string> leftovers_;
+};
+
+TEST_F(RobustnessKill, ShimKillAtEveryWriteFsyncAndRename) {
+    for (const char* call : {"write", "fsync", "rename"}) {
+        int n = 1;
+        while (KillAndRestart(std::string(call) + " " + std::to_string(n), {},
+                              ShimEnv(Fault{call, "KILL", "", n}))) {
+            ++n;
+            ASSERT_LT(n, 200) << "the run never ends";
+        }
+        EXPECT_GT(n, 1) << call << ": no such call in a start";
+    }
+    Report("shim");
+}
+
+TEST_F(RobustnessKill, StraceKillAtEverySystemCallOfTheFiles) {
+    // strace needs ptrace, which a container may refuse; the shim test above covers
+    // the same writes then.
+    const Outcome probe = child_.Run({"strace", "-qq", "-o", "/dev/null", "true"}, dir_.Dir(), {});
+    if (probe.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << probe.err;
+    // LeakSanitizer stops the world with ptrace at exit, which fails under a tracer.
+    const std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=0"};
+    for (const char* call : {"openat", "write", "fsync", "close", "rename", "unlink"}) {
+        int n = 1;
+        for (;;) {
+            const std::string inject =
+                std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n);
+            if (!KillAndRestart(std::string(call) + " " + std::to_string(n),
+                                {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                 std::string("trace=") + call, "-e", inject},
+                                env)) {
+                break;
+            }
+            ++n;
+            ASSERT_LT(n, 400) << "the run never ends";
+        }
+    }
+    Report("strace");
+}
+
+}  // namespace
+}  // namespace mardun
