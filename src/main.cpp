@@ -4,12 +4,14 @@
 #include "app/run.h"
 #include "core/fatal_error.h"
 #include "platform/console.h"
+#include "screen/clock.h"
 
 namespace {
 
 // Every way out restores the terminal before anything is printed, so the report
 // lands on the user's normal screen and the shell is usable again.
 int Fail(const char* what) {
+    mardun::StopClock();
     mardun::RestoreConsole();
     std::fprintf(stderr, "Mardun: fataler Fehler: %s\n", what);
     return mardun::kFatalExitCode;
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
         mardun::RestoreConsole();
         return code;
     } catch (const mardun::ExitRequest& exit) {
+        mardun::StopClock();
         mardun::RestoreConsole();
         return exit.code;
     } catch (const std::exception& e) {

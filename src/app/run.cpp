@@ -19,6 +19,9 @@
 #include "links/wget_cmd.h"
 #include "mainscreen/main_loop.h"
 #include "quotes/read_quotes.h"
+#include "screen/clipboard.h"
+#include "screen/clock.h"
+#include "screen/line_editor.h"
 #include "screen/windows.h"
 
 namespace mardun {
@@ -36,6 +39,7 @@ void ConsolePhase() {
     ThousandsSeparator();
     CurrentDepot = 1;
     CursorOff();
+    InsertMode = true;
     ReadConfigFile();
     RecoverInterruptedSave();
     ReadDepotNames();
@@ -48,6 +52,7 @@ void ConsolePhase() {
 void ScreenPhase() {
     SetCurrentAttr(Config.ColorNormal);
     ClrScr();
+    StartClock();
     DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
     ReadAktien(1);
     ApplySortSetting();
@@ -65,6 +70,7 @@ void ClosingPhase() {
         WriteURL();
         WriteBookmark();
     }
+    StopClock();
     SetOutputWindow(ScreenRect{1, 1, ScreenCols(), ScreenRows()});
     SetCurrentAttr(0x07);
     ClrScr();
@@ -79,6 +85,7 @@ int RunMardun(int argc, char** argv) {
     OpenProgramConsole();
     InitWindows();
     InitCalendar();
+    ClipboardInit();
 
     // A terminal too small for the table; without a terminal there is nothing to measure.
     if (HaveTerminal() && ScreenRows() < kMinimumRows) {
