@@ -79,8 +79,13 @@ TEST_F(MainScreenEndToEnd, ScrollSwitchDiscreetHelpExportAndLeave) {
     ASSERT_TRUE(s.WaitForTextGone("gespeichert", 6000));
 
     s.SendKeys({"M-x"});
-    EXPECT_EQ(s.WaitForExit(), 0);
-    EXPECT_TRUE(s.WaitForText("Mardun v0.70 (19.01.2001) - Developed and compilied with"));
+    // The closing phase saves and writes the command file; under the sanitizers on a
+    // busy machine that takes a while.
+    EXPECT_EQ(s.WaitForExit(20000), 0) << s.Capture();
+    // The banner on the plain console. Only its second line is looked for: the tmux
+    // session keeps no history, and tmux then loses the line printed right after the
+    // alternate screen ends (a terminal with history shows both).
+    EXPECT_TRUE(s.WaitForText("GNU C++")) << s.Capture();
     EXPECT_EQ(s.Format("#{alternate_on}"), "0");
     // Nothing was lost on the way.
     ReadAktien(0);

@@ -13,6 +13,7 @@
 #include "mainscreen_test_util.h"
 #include "platform/keys.h"
 #include "platform/sound.h"
+#include "screen/clock.h"
 
 namespace mardun::testing {
 namespace {
@@ -333,6 +334,17 @@ TEST_F(LoopTest, OnlineRunRunsTheCommandFileAndRedrawsTheScreen) {
     EXPECT_EQ(ToUtf8(Text(2, 21, 17)), "      Depot: Drei");
     EXPECT_EQ(AttrAt(40, 17), Config.ColorNormal);  // a cell nothing writes
     EXPECT_EQ(OutputWindow(), (ScreenRect{2, 3, 79, 12}));
+}
+
+TEST_F(LoopTest, OnlineRunStopsTheClockAndStartsItAgain) {
+    ThreeDepotsWithGaps(1);
+    StartClock();
+    ASSERT_TRUE(ClockRunning());
+    console_->PushKeys({CharKey('w'), kAltX});
+    RunMainScreen();
+    EXPECT_TRUE(ClockRunning());
+    StopClock();
+    EXPECT_FALSE(ClockRunning());
 }
 
 TEST_F(LoopTest, CtrlCDuringTheDownloadDoesNotEndTheProgram) {

@@ -8,6 +8,7 @@
 #include "links/wget_cmd.h"
 #include "mainscreen/main_loop.h"
 #include "quotes/read_quotes.h"
+#include "screen/clock.h"
 #include "screen/windows.h"
 
 namespace mardun {
@@ -43,6 +44,10 @@ class InterruptsWakeOnly {
 }  // namespace
 
 bool OnlineRun() {
+    // The clock must not write into the shell's screen. It comes back only where it
+    // ran (screen tests run without it).
+    const bool clock_was_running = ClockRunning();
+    StopClock();
     CursorOn();
     SetOutputWindow(ScreenRect{1, 1, ScreenCols(), ScreenRows()});
     SetCurrentAttr(0x07);
@@ -72,6 +77,7 @@ bool OnlineRun() {
     SetCurrentAttr(Config.ColorNormal);
     ClrScr();
     DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
+    if (clock_was_running) StartClock();
     CursorOff();
     return started;
 }
