@@ -76,12 +76,11 @@ bool WaitUntil(Pred pred, int timeout_ms) {
 TmuxSession::TmuxSession(const std::vector<std::string>& argv, const TmuxOptions& options) {
     static std::atomic<int> counter{0};
     socket_ = "mardun-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    // A configuration of our own: the pane stays after the program ends so that its
-    // exit code can be read, and the user's configuration plays no part.
+    // A configuration of our own, so that the user's plays no part.
     config_ = (std::filesystem::temp_directory_path() / (socket_ + ".conf")).string();
     {
         std::ofstream conf(config_);
-        conf << "set -g remain-on-exit on\n"
+        conf << "set -g remain-on-exit on\n"  // the screen stays readable after the end
              << "set -g default-terminal " << options.term << "\n"
              << "set -g status off\n"
              << "set -g history-limit 0\n";
@@ -107,11 +106,14 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const TmuxOptions
         args.push_back("-e");
         args.push_back(name + "=" + value);
     }
-    // tmux runs a command of several words directly and a single word through the
-    // shell; a program without arguments goes through env so that no shell sees it.
-    std::vector<std::string> command = argv;
-    if (command.size() == 1) command = {"/usr/bin/env", command[0]};
-    for (const std::string& a : command) args.push_back(a);
+    // The program runs under a small shell that writes its exit code into a file
+    // when it ends (tmux itself does not always learn the exit status of a pane).
+    // The program and its arguments reach it as "$0" "$@", never as shell text.
+    status_ = (std::filesystem::temp_directory_path() / (socket_ + ".status")).string();
+    args.push_back("/bin/sh");
+    args.push_back("-c");
+    args.push_back("\"$0\" \"$@\"; echo $? > '" + status_ + "'");
+    for (const std::string& a : argv) args.push_back(a);
     int rc = -1;
     RunCapture(args, &rc);
     started_ = rc == 0;
@@ -122,6 +124,7 @@ TmuxSession::~TmuxSession() {
     RunCapture({"tmux", "-L", socket_, "kill-server"}, &rc);
     std::error_code ec;
     std::filesystem::remove(config_, ec);
+    std::filesystem::remove(status_, ec);
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args, int* exit_code) const {
@@ -178,10 +181,16 @@ void TmuxSession::Resize(int cols, int rows) {
 }
 
 std::optional<int> TmuxSession::WaitForExit(int timeout_ms) const {
-    if (!WaitUntil([&] { return Format("#{pane_dead}") == "1"; }, timeout_ms)) return {};
-    const std::string signal = Format("#{pane_dead_signal}");
-    if (!signal.empty() && signal != "0") return 128 + std::atoi(signal.c_str());
-    return std::atoi(Format("#{pane_dead_status}").c_str());
+    std::optional<int> code;
+    WaitUntil(
+        [&] {
+            std::ifstream in(status_);
+            int value = 0;
+            if (in >> value) code = value;
+            return code.has_value();
+        },
+        timeout_ms);
+    return code;
 }
 
 }  // namespace mardun::testing

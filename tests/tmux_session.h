@@ -27,7 +27,8 @@ struct TmuxOptions {
 
 class TmuxSession {
   public:
-    // Starts argv[0] with its arguments directly (no shell) in a fresh session.
+    // Starts argv[0] with its arguments in a fresh session (the arguments are passed
+    // as they are, never as shell text).
     explicit TmuxSession(const std::vector<std::string>& argv, const TmuxOptions& options = {});
     ~TmuxSession();  // ends the server and everything in it
     TmuxSession(const TmuxSession&) = delete;
@@ -70,6 +71,7 @@ class TmuxSession {
   private:
     std::string socket_;
     std::string config_;
+    std::string status_;  // where the exit code is written
     bool started_ = false;
 };
 
