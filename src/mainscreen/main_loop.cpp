@@ -107,11 +107,10 @@ RedrawSet RereadQuotes() {
     return kRedrawDepot;
 }
 
+// W: the run draws the whole screen itself, before the clock comes back.
 RedrawSet Online() {
     OnlineRun();
-    // Also when the shell could not be started: its screen was cleared, and an empty
-    // screen with no hint is worse than the old prices drawn again.
-    return kRedrawScreen | kRedrawDepot;
+    return kRedrawNothing;
 }
 
 RedrawSet KeyHelp() {

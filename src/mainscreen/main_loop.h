@@ -75,8 +75,9 @@ RedrawSet AfterDepotDialog(int remembered, bool deleted);
 // CurrentDepot itself when no other exists.
 int NextExistingDepot(int step);
 
-// --- Key W: runs the download command file on the plain terminal, then reads the
-// quotes into all depots. False when the shell could not be started.
+// --- Key W: runs the download command file on the plain terminal, reads the quotes
+// into all depots and draws the whole main screen again. False when the shell could
+// not be started (the holdings are then left as they were).
 bool OnlineRun();
 
 }  // namespace mardun

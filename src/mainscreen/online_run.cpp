@@ -72,11 +72,14 @@ bool OnlineRun() {
         ReadAktien(remembered);
         ApplySortSetting();
     }
-    // The main screen comes back on a cleared screen of its own colour with the outer
-    // frame, as at start; the key loop draws the rest.
+    // The main screen comes back whole on a cleared screen of its own colour, as at
+    // start; also when the shell could not be started, since an empty screen with no
+    // hint is worse than the old prices drawn again. The clock comes last, so that
+    // the frame does not cover it.
     SetCurrentAttr(Config.ColorNormal);
     ClrScr();
     DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
+    RedrawMainScreen(kRedrawScreen | kRedrawDepot);
     if (clock_was_running) StartClock();
     CursorOff();
     return started;
