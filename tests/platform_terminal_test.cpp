@@ -118,6 +118,22 @@ TEST_F(PlatformTerminal, OnlyChangedCellsReachTheTerminal) {
     EXPECT_GT(NewOutput().size(), 2000u) << "a repaint sends every cell";
 }
 
+TEST_F(PlatformTerminal, SuspendGivesTheTerminalAwayAndTheNextFlushTakesItBack) {
+    Console& c = Open("xterm-256color");
+    c.WriteText(1, 1, "Depot", 0x1F);
+    c.Flush();
+    NewOutput();
+    c.Suspend();  // another program (the download) gets the terminal
+    const std::string away = NewOutput();
+    EXPECT_TRUE(Has(away, "\x1b[?1049l")) << "normal screen for the other program";
+    c.Suspend();
+    EXPECT_EQ(NewOutput(), "") << "suspending twice changes nothing";
+    c.Flush();
+    const std::string back = NewOutput();
+    EXPECT_TRUE(Has(back, "\x1b[?1049h")) << "full screen again";
+    EXPECT_TRUE(Has(back, "Depot")) << "and every cell painted anew";
+}
+
 TEST_F(PlatformTerminal, CursorShapes) {
     Console& c = Open("xterm-256color");
     c.SetCursorShape(12, 13);  // insert: a line at the bottom

@@ -268,6 +268,11 @@ TEST_F(ScreenWindows, ExtendedKeysComeAsZeroThenScanCode) {
     EXPECT_TRUE(ShiftPressed());
     EXPECT_EQ(ReadKey(), kKeyEnter);
     EXPECT_FALSE(ShiftPressed());
+    console_->PushCodes({0, kKeyUp, 'a'});
+    EXPECT_EQ(ReadKey(), 0);
+    EXPECT_EQ(ReadKey(), kKeyUp);
+    EXPECT_FALSE(KeyPressed()) << "the next key comes only when the program waits";
+    EXPECT_EQ(ReadKey(), 'a');
     EXPECT_THROW(ReadKey(), NoKeyboardError);
 }
 

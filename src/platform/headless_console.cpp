@@ -33,6 +33,17 @@ void HeadlessConsole::PushKeys(std::initializer_list<Key> keys) {
     for (const Key& k : keys) PushKey(k);
 }
 
+void HeadlessConsole::PushCodes(std::initializer_list<int> codes) {
+    for (auto it = codes.begin(); it != codes.end(); ++it) {
+        if (*it == 0 && it + 1 != codes.end()) {
+            ++it;
+            PushKey(ScanKey(*it));
+        } else {
+            PushKey(CharKey(*it));
+        }
+    }
+}
+
 void HeadlessConsole::PushText(std::string_view cp850) {
     for (char c : cp850) PushKey(CharKey(static_cast<std::uint8_t>(c)));
 }

@@ -25,6 +25,9 @@ class HeadlessConsole : public Console {
     // Each key arrives on its own.
     void PushKey(Key key);
     void PushKeys(std::initializer_list<Key> keys);
+    // Key codes as a program reads them: a character, or 0 followed by a scan code
+    // ({0, kKeyUp, 'a', kKeyEnter} are three keys), each arriving on its own.
+    void PushCodes(std::initializer_list<int> codes);
     // Characters of a code page 850 text, one key each.
     void PushText(std::string_view cp850);
     // Bytes as a terminal sends them, through the key decoder, one key each.
