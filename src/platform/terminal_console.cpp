@@ -152,6 +152,9 @@ class TerminalConsole : public Console {
         } else {
             term_name_ = options_.term;
         }
+        // Here and not at the first flush: that may come from the clock thread, and the
+        // locale must not change under the feet of a thread that formats text.
+        EnsureUtf8Locale();
     }
 
     ~TerminalConsole() override {
@@ -260,7 +263,6 @@ class TerminalConsole : public Console {
     static constexpr Cell kUnknownCell{0, 0, static_cast<Glyphs>(0xFF)};
 
     bool StartLocked() {
-        EnsureUtf8Locale();
         if (::isatty(options_.in_fd) && ::tcgetattr(options_.in_fd, &g_emergency.saved) == 0) {
             g_emergency.have_saved = true;
         }
