@@ -136,6 +136,17 @@ TEST_F(LoopTest, SpaceTogglesDiscreetModeAndReturnsToTheTop) {
     EXPECT_EQ(Text(65, 20, 4), "oder");
 }
 
+TEST_F(LoopTest, CommandsOnTheCurrentHoldingDoNothingInAnEmptyDepot) {
+    console_->PushKeys({CharKey(kKeyEnter), ScanKey(kKeyDel), CharKey('v'), CharKey('k'),
+                        CharKey('p'), CharKey('i'), kAltX});
+    RunMainScreen();
+    EXPECT_EQ(console_->ScriptLeft(), 0u);
+    // No dialog opened: the loop read every key itself.
+    ASSERT_EQ(console_->snapshots.size(), 7u);
+    for (const Snapshot& shot : console_->snapshots) EXPECT_EQ(shot.windows, 0);
+    EXPECT_EQ(console_->snapshots.back().text, console_->snapshots.front().text);
+}
+
 TEST_F(LoopTest, KeyHelpListsEveryCommand) {
     console_->PushKeys({ScanKey(kKeyF1), CharKey('x'), kAltX});
     RunMainScreen();
