@@ -7,6 +7,8 @@
 #include "core/number_text.h"
 #include "dialogs_test_util.h"
 #include "mainscreen/holding_dialog.h"
+#include "mainscreen/import_dialog.h"
+#include "mainscreen/move_copy_dialog.h"
 #include "screen/line_editor.h"
 
 namespace mardun::testing {
@@ -289,6 +291,36 @@ TEST(DialogsDateText, DayMonthYearForms) {
         {"1,1,2001", "01.01.2001"},
     };
     for (const Case& c : cases) EXPECT_EQ(NormalizeDateText(c.typed), c.date) << c.typed;
+}
+
+}  // namespace
+}  // namespace mardun::testing
+
+namespace mardun::testing {
+namespace {
+
+// Einfg, copying and importing add places to the list; there is no fixed number.
+TEST_F(DialogsHolding, TheListGrowsPast500Places) {
+    DepotName(4) = "Vier";
+    while (HoldingCount() < 500) AppendHolding(Holding(1));
+    Type("NEU");
+    Keys({kAltS});
+    EXPECT_TRUE(HoldingDialog(0));
+    EXPECT_EQ(HoldingCount(), 501);
+    EXPECT_EQ(Holding(501).WKN, "NEU");
+
+    Keys({CharKey('4')});
+    EXPECT_TRUE(MoveCopyDialog(501, false));
+    EXPECT_EQ(HoldingCount(), 502);
+
+    const AktieImage image = Holding(1).Encode();
+    dir_.Write("eins.Import", std::string(image.begin(), image.end()));
+    Type(dir_.Path("eins.Import"));
+    Keys({kEnter});
+    EXPECT_TRUE(ImportDialog());
+    EXPECT_EQ(HoldingCount(), 503);
+    ReadAktien(4);
+    EXPECT_EQ(HoldingCount(), 503);
 }
 
 }  // namespace
