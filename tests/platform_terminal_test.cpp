@@ -248,9 +248,9 @@ class PtyTerminal : public ::testing::Test {
     }
     void TearDown() override {
         console_.reset();
-        ::close(slave_);
-        ::close(master_);
+        ::close(slave_);  // the reader sees the end of the terminal and stops
         reader_.join();
+        ::close(master_);
     }
 
     std::string TakeOutput() {
