@@ -24,9 +24,10 @@ void InfoWindow(int pos) {
     const long double kurs = a.Kurs;
     const long double hoch = a.Hoechstkurs;  // Hoechstkurs: highest price
     const long double tief = a.Tiefstkurs;   // Tiefstkurs: lowest price
-    // Amounts are for the whole holding in EUR; the discreet mode does not hide them
-    // here, the window is opened on purpose.
-    const long double units = static_cast<long double>(a.Faktor) * a.Stueckzahl;
+    // Amounts are for the whole holding in EUR (Faktor: EUR per unit of the currency,
+    // Stueckzahl: units held). The discreet mode does not hide them here: the window
+    // is opened on purpose.
+    const long double to_eur = static_cast<long double>(a.Faktor) * a.Stueckzahl;
 
     struct Line {
         const char* label;
@@ -34,9 +35,9 @@ void InfoWindow(int pos) {
         long double amount;
     };
     const Line lines[] = {
-        {"Abweichung von Höchstkurs:", ProzentAenderung(hoch, kurs), (kurs - hoch) * units},
-        {"Abweichung von Tiefstkurs:", ProzentAenderung(tief, kurs), (kurs - tief) * units},
-        {"Differenz Hoch-Tiefstkurs:", ProzentAenderung(tief, hoch), (hoch - tief) * units},
+        {"Abweichung von Höchstkurs:", ProzentAenderung(hoch, kurs), (kurs - hoch) * to_eur},
+        {"Abweichung von Tiefstkurs:", ProzentAenderung(tief, kurs), (kurs - tief) * to_eur},
+        {"Differenz Hoch-Tiefstkurs:", ProzentAenderung(tief, hoch), (hoch - tief) * to_eur},
     };
 
     OpenCenteredWindow(55, 4, 0, Config.ColorKaufen, "[Aktien-Info]");
