@@ -178,15 +178,23 @@ TEST_F(LinksWGetCmdTest, WriteSavesInUserOrderWritesFileAndRestoresTheSortSettin
     EXPECT_TRUE(WindowStack().empty());
 }
 
-TEST_F(LinksWGetCmdTest, AfterWriteTheHoldingsAreInTheUsersOrder) {
-    Config.SortMode = 2;
-    Add({"", "B", "", "USD"});
-    Holding(1).Kaufdatum = 100;
-    Add({"", "A", "", "CHF"});
-    Holding(2).Kaufdatum = 200;
-    WriteWGetCmd();
-    EXPECT_EQ(Holding(1).Symbol, "B");
-    EXPECT_EQ(Holding(2).Symbol, "A");
+TEST_F(LinksWGetCmdTest, AfterWriteTheHoldingsAreInTheOrderTheyHad) {
+    // Without a configured order the depot is kept in the order of its file; a new
+    // holding (last here, though its date sorts first) stays last as well.
+    for (int mode : {0, 2}) {
+        Holdings.clear();
+        Config.SortMode = mode;
+        Add({"", "C", "", "USD"});
+        Holding(1).Kaufdatum = 200;
+        Add({"9", "", "F"});
+        Holding(2).Kaufdatum = 300;
+        Add({"", "A", "", "CHF"});
+        Holding(3).Kaufdatum = 100;
+        WriteWGetCmd();
+        EXPECT_EQ(Holding(1).Symbol + Holding(2).WKN + Holding(3).Symbol, "C9A") << mode;
+        ReadAktien(1);
+        EXPECT_EQ(Holding(1).Symbol + Holding(2).WKN + Holding(3).Symbol, "C9A") << mode;
+    }
 }
 
 TEST_F(LinksWGetCmdTest, NoWGetWritesNothing) {

@@ -146,7 +146,13 @@ bool WriteWGetCmdFile() {
     }
     // Saved before the order changes, so that the depot file keeps the user's order.
     SaveDepot();
+    // The lines need their own orders; afterwards the list goes back to the order it
+    // had. Sorting it by the configured order instead would scramble a depot kept in
+    // file order (no SORTIEREN) at the next save, and would move a new holding away
+    // from the end of the list where the user just saw it appear.
+    const std::vector<TAktie> shown = Holdings;
     const std::string text = WGetCmdText();
+    Holdings = shown;
     try {
         file->Write(text);
         file->Commit();
@@ -155,7 +161,6 @@ bool WriteWGetCmdFile() {
         WriteLog(ErrorLogText("WriteWGetCmd", e.ErrorNumber()));
     }
     file.reset();
-    ApplySortSetting();
     return true;
 }
 

@@ -13,7 +13,7 @@ extern bool NoWGet;
 std::string WGetCmdPath();
 
 // Writes the command file for the holdings in memory, inside its progress window.
-// Saves the depot first and puts the holdings back into the user's order at the end.
+// Saves the depot first and leaves the holdings in the order they had.
 // Does nothing while NoWGet is set.
 void WriteWGetCmd();
 

@@ -38,17 +38,8 @@ bool ConfirmHoldingDelete(int pos) {
 void RemoveHolding(int pos) {
     SetStatus(pos, kStatusDeleted, true);
     EraseHolding(pos);
-    RewriteCommandFile();
+    WriteWGetCmd();  // saves the depot first
 }
 
-void RewriteCommandFile() {
-    // The writer sorts the list for its own lines and then applies the configured
-    // order; without one the list would stay in currency order, and the next save
-    // would write that order over the user's. The file has the user's order already
-    // (the writer saves first), so the list goes back to it.
-    const std::vector<TAktie> shown = Holdings;
-    WriteWGetCmd();
-    Holdings = shown;
-}
 
 }  // namespace mardun

@@ -9,9 +9,4 @@ bool ConfirmHoldingDelete(int pos);
 // saves the depot first.
 void RemoveHolding(int pos);
 
-// Rewrites the download command file (which saves the depot first) after a holding
-// was added or removed, and leaves the list in the order it had: a new holding stays
-// last until the depot is loaded again.
-void RewriteCommandFile();
-
 }  // namespace mardun

@@ -5,6 +5,7 @@
 #include "core/depot_store.h"
 #include "core/sorting.h"
 #include "core/version.h"
+#include "links/wget_cmd.h"
 #include "mainscreen/depot_dialog.h"
 #include "mainscreen/export_menu.h"
 #include "mainscreen/holding_delete.h"
@@ -34,7 +35,7 @@ RedrawSet ChangeHolding() {
 // Einfg (Ins): buy a holding. The new one stays last until the next sort.
 RedrawSet BuyHolding() {
     if (!HoldingDialog(0)) return kRedrawNothing;  // nothing added
-    RewriteCommandFile();                          // saves the depot first
+    WriteWGetCmd();  // saves the depot first; the new holding stays last
     return kRedrawDepot;
 }
 
