@@ -1,0 +1,103 @@
+// A save that fails while the full screen is open: the program in a real terminal
+// (tmux), its closing save made to fail by the fault shim. The user must get the
+// report on a usable terminal: the normal screen back, echo and line editing on, the
+// cursor visible, and the depot file as the last good save left it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/aktie.h"
+#include "core/depot_store.h"
+#include "core/text.h"
+#include "core_test_util.h"
+#include "tmux_session.h"
+
+namespace mardun {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TmuxOptions;
+using testing::TmuxSession;
+
+std::set<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::set<std::string> out;
+    for (std::string w; in >> w;) out.insert(w);
+    return out;
+}
+
+class RobustnessTerminal : public testing::ProgramDirTest {
+  protected:
+    void SetUp() override {
+        ProgramDirTest::SetUp();
+        if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
+        fs::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
+        dir_.Write("Mardun.Cfg", "SORTIEREN 1\r\n");
+        // Depot 2's holding between depot 1's: the closing save of depot 1 puts it
+        // first, so that save would write a file different from the start-up save's.
+        const char* const holdings[][2] = {{"840400", "1"}, {"723610", "2"}, {"519000", "1"}};
+        for (const auto& h : holdings) {
+            TAktie a;
+            a.WKN = h[0];
+            a.Name = std::string("Aktie ") + h[0];
+            a.Faktor = 1.0L;
+            a.Depot = h[1][0] - '0';
+            AppendHolding(a);
+        }
+        CurrentDepot = 0;
+        SaveDepot();
+        DepotName(1) = "Standard";
+        DepotName(2) = "Zwei";
+        WriteDepotNames();
+    }
+};
+
+TEST_F(RobustnessTerminal, FailedClosingSaveReportsOnARestoredTerminal) {
+    const std::string dir = fs::canonical(dir_.Dir()).string();
+    // Rename 1 of "Depot.$$$" is the start-up save, rename 2 the closing one.
+    const std::string script = std::string("LD_PRELOAD='") + MARDUN_FAULT_SHIM +
+                               "' ASAN_OPTIONS=verify_asan_link_order=0 MARDUN_FAULT_CALL=rename "
+                               "MARDUN_FAULT_PATH='Depot.$$$' MARDUN_FAULT_AT=2 "
+                               "MARDUN_FAULT_ERROR=EIO ./mardun; echo \"rc=$?\"; "
+                               "echo \"STTY: $(stty -a | tr '\\n' ' ')\"; sleep 60";
+    TmuxOptions options;
+    options.dir = dir;
+    options.cols = 100;
+    TmuxSession s({"/bin/sh", "-c", script}, options);
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(s.WaitForText("Depot: Standard")) << s.Capture();
+    const std::string after_start = dir_.Read("Depot.Dat");
+
+    s.SendKeys({"M-x"});
+    // The shell stays a while behind the program, so that the pane still shows the
+    // terminal's state as the program left it.
+    ASSERT_TRUE(s.WaitForText("STTY: ", 10000)) << s.Capture();
+    const std::string pane = s.Tmux({"capture-pane", "-p", "-J", "-t", "main"});
+    EXPECT_NE(pane.find("Mardun: fataler Fehler: SaveDepot " + dir +
+                        "/Depot.Dat: " + SystemErrorText(EIO)),
+              std::string::npos)
+        << pane;
+    EXPECT_NE(pane.find("rc=3"), std::string::npos) << pane;
+
+    // The terminal as a shell needs it: normal screen, canonical input with echo.
+    EXPECT_EQ(s.Format("#{alternate_on}"), "0");
+    EXPECT_EQ(s.Format("#{cursor_flag}"), "1");
+    const std::size_t at = pane.find("STTY: ");
+    ASSERT_NE(at, std::string::npos) << pane;
+    const std::set<std::string> modes = Words(pane.substr(at + 6));
+    for (const char* on : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+        EXPECT_TRUE(modes.count(on)) << on << " in " << pane.substr(at);
+    }
+
+    // The depot file is the one of the last good save, and loads.
+    EXPECT_EQ(dir_.Read("Depot.Dat"), after_start);
+    EXPECT_FALSE(dir_.Exists("Depot.$$$"));
+    ReadAktien(0);
+    EXPECT_EQ(HoldingCount(), 3);
+}
+
+}  // namespace
+}  // namespace mardun
