@@ -225,6 +225,7 @@ TEST_F(PlatformTerminal, KeysFromTheInput) {
     ::close(keys_[1]);  // the terminal went away
     keys_[1] = -1;
     EXPECT_THROW(c.ReadKey(), NoKeyboardError);
+    EXPECT_THROW(c.KeyPressed(), NoKeyboardError) << "a wait for a key would never end";
 }
 
 // A pseudo terminal whose size the test can change; what the console writes to it is

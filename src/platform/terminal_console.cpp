@@ -239,7 +239,7 @@ class TerminalConsole : public Console {
 
     bool KeyWaiting() override {
         if (restored_) return false;
-        if (Pump(0) < 0) return false;
+        if (Pump(0) < 0) throw NoKeyboardError();  // the terminal is gone: nothing will come
         if (!decoder_.HasKey() && decoder_.Pending()) {
             Pump(options_.esc_delay_ms);
             if (!decoder_.HasKey()) decoder_.Flush();
