@@ -466,16 +466,19 @@ class RobustnessKill : public RobustnessSave {
     }
 
     void Report(const std::string& how) {
+        std::string steps;
+        for (const auto& st : steps_) steps += (steps.empty() ? "" : ", ") + st;
         std::printf(
-            "%s: %d kills, every one left old or new files; temporary files left by a kill "
-            "(not Depot.$$$, which the next start removes): %zu\n",
-            how.c_str(), kills_, leftovers_.size());
+            "%s: %d kills (%s), every one left old or new files; temporary files left by "
+            "a kill (not Depot.$$$, which the next start removes): %zu\n",
+            how.c_str(), kills_, steps.c_str(), leftovers_.size());
         for (const auto& l : leftovers_) std::printf("  %s\n", l.c_str());
     }
 
     Files old_, new_;
     int kills_ = 0;
     std::vector<std::string> leftovers_;
+    std::vector<std::string> steps_;  // "write 3": kill points per call
 };
 
 TEST_F(RobustnessKill, ShimKillAtEveryWriteFsyncAndRename) {
@@ -487,6 +490,7 @@ TEST_F(RobustnessKill, ShimKillAtEveryWriteFsyncAndRename) {
             ASSERT_LT(n, 200) << "the run never ends";
         }
         EXPECT_GT(n, 1) << call << ": no such call in a start";
+        steps_.push_back(std::string(call) + " " + std::to_string(n - 1));
     }
     Report("shim");
 }
@@ -512,6 +516,7 @@ TEST_F(RobustnessKill, StraceKillAtEverySystemCallOfTheFiles) {
             ++n;
             ASSERT_LT(n, 400) << "the run never ends";
         }
+        steps_.push_back(std::string(call) + " " + std::to_string(n - 1));
     }
     Report("strace");
 }
