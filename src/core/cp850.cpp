@@ -62,7 +62,29 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+// A lower-case letter whose capital is also in the code page becomes that capital
+// (ä -> Ä, é -> É); others (ß, ÿ, ı) stay as they are.
+constexpr std::array<unsigned char, 256> MakeUpperTable() {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+    for (int b = 'a'; b <= 'z'; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b - 32);
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char32_t cp = kHigh[static_cast<std::size_t>(b - 0x80)];
+        if (cp < 0xE0 || cp > 0xFE || cp == 0xF7) continue;
+        for (int u = 0x80; u <= 0xFF; ++u) {
+            if (kHigh[static_cast<std::size_t>(u - 0x80)] == cp - 0x20) {
+                t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(u);
+            }
+        }
+    }
+    return t;
+}
+
 }  // namespace
+
+namespace detail {
+constinit const std::array<unsigned char, 256> kUpperCp850 = MakeUpperTable();
+}  // namespace detail
 
 char32_t Cp850ToUnicode(std::uint8_t byte) {
     if (byte < 0x20) return kLowGlyphs[byte];
@@ -139,20 +161,6 @@ std::string ToUtf8(std::string_view cp850) {
         }
     }
     return out;
-}
-
-char UpperCp850(char c) {
-    auto b = static_cast<unsigned char>(c);
-    if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
-    if (b < 0x80) return c;
-    // Map through Unicode: a lower-case letter whose capital also exists in the code
-    // page becomes that capital (ä -> Ä, é -> É); others (ß, ÿ, ı) stay as they are.
-    char32_t cp = Cp850ToUnicode(b);
-    char32_t upper = cp;
-    if ((cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)) upper = cp - 0x20;
-    if (upper == cp) return c;
-    int back = UnicodeToCp850(upper);
-    return back >= 0 ? static_cast<char>(back) : c;
 }
 
 std::string UpperCp850(std::string_view s) {

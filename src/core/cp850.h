@@ -1,6 +1,7 @@
 #pragma once
 // Inside the program every text is code page 850, as the data files hold it.
 // These conversions are the edges: source literals, terminal output, typed keys.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,8 +26,15 @@ std::string ToUtf8(std::string_view cp850);
 // Short form for literals written in UTF-8 in the source: Cp("Börse").
 inline std::string Cp(std::string_view utf8) { return FromUtf8(utf8); }
 
-// Upper case in code page 850, umlauts and accented letters included.
-char UpperCp850(char c);
+namespace detail {
+extern const std::array<unsigned char, 256> kUpperCp850;
+}
+
+// Upper case in code page 850, umlauts and accented letters included. A table lookup:
+// the quote import compares every key of a file with every holding this way.
+inline char UpperCp850(char c) {
+    return static_cast<char>(detail::kUpperCp850[static_cast<unsigned char>(c)]);
+}
 std::string UpperCp850(std::string_view s);
 
 }  // namespace mardun
