@@ -46,6 +46,10 @@ std::string Trim(std::string_view text);
 // While old occurs in text, its first occurrence is replaced by new_text.
 void ReplaceAll(std::string& text, std::string_view old, std::string_view new_text);
 
+// & < > " as HTML entities: record texts reach web pages and bookmark files as text,
+// never as markup (names can come from downloaded pages and import files).
+std::string HtmlEscape(std::string_view text);
+
 // Erases the file; true when it existed and is gone.
 bool EraseFile(const std::string& path);
 

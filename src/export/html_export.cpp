@@ -12,32 +12,6 @@
 namespace mardun {
 namespace {
 
-// Names and codes come from records that an import file or a quote page may have
-// filled: they reach the page as text, never as markup.
-std::string Html(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 // A change in percent, green with its sign when it is a rise or none, red when it is a
 // fall. The minus is written here as well, so red always comes with a minus even when
 // the value rounds to 0.00.
@@ -52,15 +26,15 @@ void AppendBlock(std::string& out, int pos) {
     const long double p = ProzentAenderung(a.Vortag, a.Kurs);
     const long double g = GewinnProzent(pos);
     AppendLine(out, "<tr bgcolor=\"#eeeeee\" color=\"00ff00\">");
-    AppendLine(out, "<td><b><font color=\"#0000ee\">" + Html(a.WKN) + "." + Html(a.Boerse) +
+    AppendLine(out, "<td><b><font color=\"#0000ee\">" + HtmlEscape(a.WKN) + "." + HtmlEscape(a.Boerse) +
                         "</font></b></td><td nowrap colspan=5><font color=\"#000000\"><b>" +
-                        Html(a.Name) + "</b></font></td></tr>");
+                        HtmlEscape(a.Name) + "</b></font></td></tr>");
     AppendLine(out, "<tr align=center valign=top>");
     AppendLine(out, "<td nowrap>Letzte Notierung");
     AppendLine(out, "<br>");
     AppendLine(out, FormatDateTimeText(a.Kursdatum) + "</td>");
     AppendLine(out,
-               "<td nowrap>Kurs<br> " + Html(a.Waehrung) + " " + RealText(a.Kurs, 0, 2) + "</td>");
+               "<td nowrap>Kurs<br> " + HtmlEscape(a.Waehrung) + " " + RealText(a.Kurs, 0, 2) + "</td>");
     AppendLine(out, "<td nowrap>Vortag, &Auml;nderung<br>" + RealText(a.Vortag, 0, 2) + ", " +
                         ColouredChange(p) + "%</font></td>");
     AppendLine(out, "<td nowrap>Kursspanne<br>" + RealText(a.TagesTief, 0, 2) + " - " +

@@ -14,7 +14,4 @@ std::string ShellEscape(std::string_view text);
 // except "+" (the services' list separator) and "^" (index symbols such as ^DJI).
 std::string UrlValue(std::string_view text);
 
-// Text or attribute value of an HTML page: & < > " become entities.
-std::string HtmlEscape(std::string_view text);
-
 }  // namespace mardun
