@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,7 @@
 #include "quotes/read_quotes.h"
 #include "quotes_fixture.h"
 #include "quotes_fund_page.h"
+#include "tmux_session.h"
 
 namespace mardun::testing {
 namespace {
@@ -328,4 +330,52 @@ TEST_F(LinksEndToEndTest, RealWgetFetchesThroughTheStandInServiceAndTheQuotesArr
 }
 
 }  // namespace
+
+// The same road as a user takes it: Mardun in a terminal, key W, the table shows the
+// served prices, and after Alt-X "Depot.Dat" holds them.
+TEST_F(LinksEndToEndTest, KeyWInTheRunningProgramShowsTheServedPrices) {
+    if (::access(kWget, X_OK) != 0) GTEST_SKIP() << "no " << kWget;
+    StandInQuoteService service;
+    ASSERT_TRUE(service.Ok());
+
+    std::filesystem::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
+    dir_.Write("Mardun.Cfg", "WGETPATHOS2 " + std::string(kWget) +
+                                 "\r\nWGETOPTIONS -q -T 5 -t 1 -e use_proxy=on -e http_proxy=http://127.0.0.1:" +
+                                 std::to_string(service.Port()) + "/\r\n");
+    DepotName(1) = "Standard";
+    WriteDepotNames();
+    Add({"840400", "ALV", "F", "EUR", "Allianz"});
+    Holding(Add({"851399", "IBM", "", "USD", "IBM"})).Faktor = 0.5L;
+    CurrentDepot = 0;
+    SaveDepot();
+
+    // A first run writes "WGet.Cmd" when it ends, as every run does.
+    {
+        TmuxSession first({dir_.Path("mardun")}, {.dir = dir_.Dir(), .env = {}});
+        ASSERT_TRUE(first.WaitForText("Allianz", 10000)) << first.Capture();
+        first.SendKeys({"M-x"});
+        ASSERT_EQ(first.WaitForExit(20000), 0);
+    }
+    ASSERT_TRUE(dir_.Exists("WGet.Cmd"));
+
+    TmuxSession session({dir_.Path("mardun")}, {.dir = dir_.Dir(), .env = {{"HOME", dir_.Dir()}}});
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitForText("Allianz", 10000)) << session.Capture();
+    EXPECT_EQ(session.Capture().find("210.50"), std::string::npos);
+    session.SendKeys({"w"});
+    ASSERT_TRUE(session.WaitForText("210.50", 30000)) << session.Capture();
+    EXPECT_NE(session.Capture().find("112.50"), std::string::npos) << session.Capture();
+    session.SendKeys({"M-x"});
+    ASSERT_EQ(session.WaitForExit(20000), 0);
+
+    ResetDepotStore();
+    ReadAktien(1);
+    ASSERT_EQ(HoldingCount(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        const TAktie& a = Holding(i);
+        EXPECT_EQ(static_cast<long double>(a.Kurs), a.WKN == "840400" ? 210.5L : 112.5L) << a.WKN;
+    }
+    EXPECT_GE(service.Requests().size(), 3u);  // German, US and the USD rate
+}
+
 }  // namespace mardun::testing
