@@ -2,7 +2,7 @@
 # fresh Debian machine lacks, then build with CMake.
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup run build test bench clean fuzz fuzz-build fuzz-smoke
+.PHONY: all setup run build test tsan bench clean fuzz fuzz-build fuzz-smoke
 
 all: build
 
@@ -23,7 +23,14 @@ test: setup
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory tsan
 	@$(MAKE) --no-print-directory fuzz-smoke
+
+# The clock thread under ThreadSanitizer: every cell write and flush must be locked.
+tsan: setup
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARDUN_TSAN=ON
+	cmake --build build-tsan --target mardun_tsan_tests -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 ./build-tsan/mardun_tsan_tests
 
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMARDUN_TESTS=OFF -DMARDUN_BENCH=ON
@@ -31,7 +38,7 @@ bench: setup
 	./build-bench/mardun_bench
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-tsan build-fuzz
 
 # ---------------------------------------------------------------------------------------
 # Fuzzing: libFuzzer targets in fuzz/, built by clang++ with AddressSanitizer and
