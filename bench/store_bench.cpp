@@ -27,9 +27,10 @@ constexpr int kStoreHoldings = 500;
 // and the quote files a download would have left: "Quotes.GER", "Quotes.USA" and
 // "USD.EUR" with a line for every holding.
 class QuoteDirectory {
-public:
+  public:
     QuoteDirectory() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mardun-store-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "mardun-store-XXXXXX").string();
         dir_ = ::mkdtemp(tmpl.data());
         SetProgramDirForTesting(dir_);
         ResetConfig();
@@ -57,8 +58,8 @@ public:
             AppendHolding(a);
             const std::string price = std::to_string(20 + i % 89) + ".25";
             if (us) {
-                usa += "\"" + a.Symbol + "\"," + price + ",\"12/15/2026\",\"4:00PM\",+0.50," + price +
-                       "," + price + "," + price + ",123456\r\n";
+                usa += "\"" + a.Symbol + "\"," + price + ",\"12/15/2026\",\"4:00PM\",+0.50," +
+                       price + "," + price + "," + price + ",123456\r\n";
             } else {
                 ger += "\"" + a.WKN + ".F\"," + price + ",\"17:35\",+0.10," + price + "," + price +
                        "," + price + ",654321\r\n";
@@ -78,7 +79,7 @@ public:
         std::filesystem::remove_all(dir_, ec);
     }
 
-private:
+  private:
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
     }

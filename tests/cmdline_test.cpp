@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class CommandLine : public testing::ProgramDirTest {
-protected:
+  protected:
     void SetUp() override {
         testing::ProgramDirTest::SetUp();
         fs::copy_file(MARDUN_BINARY, dir_.Path("mardun"));

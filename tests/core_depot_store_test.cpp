@@ -59,7 +59,8 @@ TEST_F(DepotStore, MissingFileGivesAnEmptyListAndALogLine) {
 }
 
 TEST_F(DepotStore, SavingOneDepotMergesWithTheOthersInFileOrder) {
-    dir_.Write("Depot.Dat", Images({Rec("1a", 1), Rec("2a", 2), Rec("3a", 3), Rec("2b", 2), Rec("1b", 1)}));
+    dir_.Write("Depot.Dat",
+               Images({Rec("1a", 1), Rec("2a", 2), Rec("3a", 3), Rec("2b", 2), Rec("1b", 1)}));
     ReadAktien(2);
     ASSERT_EQ(Wkns(Holdings), (std::vector<std::string>{"2a", "2b"}));
     Holding(1).WKN = "2A";
@@ -139,8 +140,8 @@ TEST_F(DepotStore, DuplicateQuoteAnswersOncePerSymbolAndCurrency) {
         a.Waehrung = cur;
         return a;
     };
-    for (const auto& a : {with("IBM", "USD"), with("IBM", "EUR"), with("IBM", "USD"), with("", "USD"),
-                          with("", "USD"), with("ibm", "USD")}) {
+    for (const auto& a : {with("IBM", "USD"), with("IBM", "EUR"), with("IBM", "USD"),
+                          with("", "USD"), with("", "USD"), with("ibm", "USD")}) {
         AppendHolding(a);
     }
     ClearMarks(false);
@@ -246,7 +247,8 @@ TEST_F(DepotStore, SaveKilledAtEveryStepLeavesOldOrNewFile) {
             EXPECT_TRUE(is_old || is_new) << step << (after_step_ran ? " (after)" : "");
             EXPECT_EQ(dir_.Read("Depot.Dat").size() % kAktieSize, 0u);
             // Until the rename the old file stands; from the rename on, the new one.
-            const bool renamed = std::string(step) == "dirsync" || (std::string(step) == "rename" && after_step_ran);
+            const bool renamed =
+                std::string(step) == "dirsync" || (std::string(step) == "rename" && after_step_ran);
             EXPECT_EQ(is_new, renamed) << step << (after_step_ran ? " (after)" : "");
         }
     }

@@ -8,7 +8,7 @@ namespace mardun {
 namespace {
 
 class Gains : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetDepotStore(); }
     void TearDown() override { ResetDepotStore(); }
 
@@ -94,7 +94,9 @@ TEST_F(Gains, GainInPercentNeedsAPurchasePrice) {
 
 TEST(NumberText, SignedAndPlainForms) {
     EXPECT_EQ(SignedText(1.5L, 7, 2), "  +1.50");
-    EXPECT_EQ(SignedText(0, 6, 2), " \xF1" "0.00");
+    EXPECT_EQ(SignedText(0, 6, 2),
+              " \xF1"
+              "0.00");
     EXPECT_EQ(SignedText(-0.001L, 6, 2), " -0.00");
     EXPECT_EQ(SignedText(0.001L, 6, 2), " +0.00");
     EXPECT_EQ(RealText(3.14159L, 8, 3), "   3.142");

@@ -42,11 +42,11 @@ TEST(Real48, RoundsAtTheThirtyNinthBitHalvesAwayFromZero) {
         long double in;
         long double out;
     } cases[] = {
-        {1.0L + ulp / 2, 1.0L + ulp},           // exactly half: away from zero
-        {-(1.0L + ulp / 2), -(1.0L + ulp)},     // the same for negatives
-        {1.0L + ulp / 2 - 0x1p-60L, 1.0L},      // just below half: down
-        {1.0L + 3 * ulp / 2, 1.0L + 2 * ulp},   // half above an odd fraction: still away
-        {2.0L - ulp / 2, 2.0L},                 // rounding carries into the exponent
+        {1.0L + ulp / 2, 1.0L + ulp},          // exactly half: away from zero
+        {-(1.0L + ulp / 2), -(1.0L + ulp)},    // the same for negatives
+        {1.0L + ulp / 2 - 0x1p-60L, 1.0L},     // just below half: down
+        {1.0L + 3 * ulp / 2, 1.0L + 2 * ulp},  // half above an odd fraction: still away
+        {2.0L - ulp / 2, 2.0L},                // rounding carries into the exponent
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoundReal48(c.in), c.out) << static_cast<double>(c.in);

@@ -11,7 +11,7 @@ namespace mardun {
 namespace {
 
 class Sorting : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetDepotStore();
         ResetConfig();
@@ -52,11 +52,9 @@ TEST_F(Sorting, WknBoerseComparesTheJoinedUpperCaseText) {
         const char* name;
     } rows[] = {
         {"12345", "F", "x"},  // "12345F" after "123456": the sixth characters are F and 6
-        {"123456", "", "y"},
-        {"abc", "be", "l"},   // lower case sorts like upper case
-        {"ABC", "BA", "u"},
-        {"", "F", "f"},       // no WKN: ordered by the exchange alone
-        {"\x84", "", "z"},    // ä upper-cases to Ä (0x8E), after the letters
+        {"123456", "", "y"}, {"abc", "be", "l"},  // lower case sorts like upper case
+        {"ABC", "BA", "u"},  {"", "F", "f"},      // no WKN: ordered by the exchange alone
+        {"\x84", "", "z"},                        // ä upper-cases to Ä (0x8E), after the letters
     };
     for (const auto& r : rows) {
         TAktie a = Named(r.name);
@@ -69,7 +67,8 @@ TEST_F(Sorting, WknBoerseComparesTheJoinedUpperCaseText) {
 }
 
 TEST_F(Sorting, CurrencyIsCaseSensitiveSymbolIsNot) {
-    for (auto [cur, sym, name] : {std::tuple{"usd", "msft", "1"}, {"USD", "IBM", "2"}, {"EUR", "aapl", "3"}}) {
+    for (auto [cur, sym, name] :
+         {std::tuple{"usd", "msft", "1"}, {"USD", "IBM", "2"}, {"EUR", "aapl", "3"}}) {
         TAktie a = Named(name);
         a.Waehrung = cur;
         a.Symbol = sym;

@@ -15,7 +15,7 @@
 namespace mardun::testing {
 
 class TempProgramDir {
-public:
+  public:
     TempProgramDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "mardun-test-XXXXXX").string();
         dir_ = ::mkdtemp(tmpl.data());
@@ -42,13 +42,13 @@ public:
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
-private:
+  private:
     std::string dir_;
 };
 
 // A test with a fresh program directory and a reset depot store and configuration.
 class ProgramDirTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetDepotStore();
         ResetConfig();

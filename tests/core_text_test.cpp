@@ -19,11 +19,11 @@ TEST(Text, ValIntAndValRealReportTheFirstBadPosition) {
         int error;
         bool real;
     } cases[] = {
-        {" 42 ", 42, 0, false},  {"4.2", 0, 2, false},      {"-17", -17, 0, false},
-        {"", 0, 1, false},       {"+", 0, 2, false},        {"12a", 0, 3, false},
-        {"1,5", 1.5L, 0, true},  {"12abc", 0, 3, true},     {"", 0, 1, true},
-        {"-2.5e2", -250, 0, true}, {"1e", 0, 3, true},      {"\t 0,25\r\n", 0.25L, 0, true},
-        {"1.5.3", 0, 4, true},   {"abc", 0, 1, true},
+        {" 42 ", 42, 0, false},    {"4.2", 0, 2, false},  {"-17", -17, 0, false},
+        {"", 0, 1, false},         {"+", 0, 2, false},    {"12a", 0, 3, false},
+        {"1,5", 1.5L, 0, true},    {"12abc", 0, 3, true}, {"", 0, 1, true},
+        {"-2.5e2", -250, 0, true}, {"1e", 0, 3, true},    {"\t 0,25\r\n", 0.25L, 0, true},
+        {"1.5.3", 0, 4, true},     {"abc", 0, 1, true},
     };
     for (const auto& c : cases) {
         const long double v = c.real ? ValReal(c.text) : ValInt(c.text);
@@ -94,8 +94,8 @@ TEST(Text, WriteLogAppendsCrLfLinesWithWeekdayAndTime) {
     const std::string days[] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
     const DateTimeParts now = NowParts();
     EXPECT_EQ(rest.substr(0, 3), days[now.weekday] + " ");
-    EXPECT_EQ(rest.substr(3, 11), ZeroPad(now.day, 2) + "." + ZeroPad(now.month, 2) + "." +
-                                      IntText(now.year) + " ");
+    EXPECT_EQ(rest.substr(3, 11),
+              ZeroPad(now.day, 2) + "." + ZeroPad(now.month, 2) + "." + IntText(now.year) + " ");
     EXPECT_EQ(rest[16], ':');
     const auto first_end = rest.find("\r\n");
     EXPECT_EQ(rest.substr(19, first_end - 19), " first");

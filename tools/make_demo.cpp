@@ -25,30 +25,43 @@ struct DemoLine {
     double faktor;
     double preis;
     int stueck;
-    int days_ago;       // purchase
+    int days_ago;  // purchase
     double kurs;
     double vortag;
-    int quote_age;      // days since the last quote; 0 = today
+    int quote_age;  // days since the last quote; 0 = today
     bool watch;
     bool komma;
 };
 
 const DemoLine kDemo[] = {
-    {1, "723610", "SIE.DE", "Siemens AG", "F", "EUR", 1, 96.50, 40, 800, 172.34, 170.02, 0, false, false},
-    {1, "840400", "ALV.DE", "Allianz SE", "F", "EUR", 1, 210.00, 20, 120, 251.20, 253.90, 0, false, false},
-    {1, "BASF11", "BAS.DE", "BASF SE", "BE", "EUR", 1, 48.10, 100, 45, 44.95, 45.61, 0, false, false},
-    {1, "716460", "SAP.DE", "SAP SE", "F", "EUR", 1, 119.00, 30, 1500, 231.45, 228.70, 0, false, false},
-    {1, "555750", "DTE.DE", "Deutsche Telekom AG", "F", "EUR", 1, 14.20, 300, 400, 28.74, 28.74, 3, false, false},
-    {1, "", "IBM", "International Business Machines", "", "USD", 0.92, 128.40, 25, 640, 221.37, 219.10, 0, false, false},
-    {1, "", "MSFT", "Microsoft Corp.", "", "USD", 0.92, 242.00, 15, 200, 441.58, 444.02, 0, false, false},
+    {1, "723610", "SIE.DE", "Siemens AG", "F", "EUR", 1, 96.50, 40, 800, 172.34, 170.02, 0, false,
+     false},
+    {1, "840400", "ALV.DE", "Allianz SE", "F", "EUR", 1, 210.00, 20, 120, 251.20, 253.90, 0, false,
+     false},
+    {1, "BASF11", "BAS.DE", "BASF SE", "BE", "EUR", 1, 48.10, 100, 45, 44.95, 45.61, 0, false,
+     false},
+    {1, "716460", "SAP.DE", "SAP SE", "F", "EUR", 1, 119.00, 30, 1500, 231.45, 228.70, 0, false,
+     false},
+    {1, "555750", "DTE.DE", "Deutsche Telekom AG", "F", "EUR", 1, 14.20, 300, 400, 28.74, 28.74, 3,
+     false, false},
+    {1, "", "IBM", "International Business Machines", "", "USD", 0.92, 128.40, 25, 640, 221.37,
+     219.10, 0, false, false},
+    {1, "", "MSFT", "Microsoft Corp.", "", "USD", 0.92, 242.00, 15, 200, 441.58, 444.02, 0, false,
+     false},
     {1, "", "AAPL", "Apple Inc.", "", "USD", 0.92, 0, 0, 30, 229.87, 226.40, 1, true, false},
-    {1, "847652", "", "DWS Vermögensbildungsfonds I", "DFK", "EUR", 1, 158.30, 12, 900, 192.66, 191.98, 2, false, false},
-    {1, "519000", "BMW.DE", "Bayerische Motoren Werke AG", "F", "EUR", 1, 88.00, 50, 2000, 71.30, 72.85, 0, false, false},
-    {1, "A1EWWW", "ADS.DE", "adidas AG", "F", "EUR", 1, 180.00, 10, 90, 213.45, 211.12, 0, false, true},
-    {1, "766403", "VOW3.DE", "Volkswagen AG Vz.", "F", "EUR", 1, 112.00, 25, 10, 89.40, 90.10, 0, false, false},
+    {1, "847652", "", "DWS Vermögensbildungsfonds I", "DFK", "EUR", 1, 158.30, 12, 900, 192.66,
+     191.98, 2, false, false},
+    {1, "519000", "BMW.DE", "Bayerische Motoren Werke AG", "F", "EUR", 1, 88.00, 50, 2000, 71.30,
+     72.85, 0, false, false},
+    {1, "A1EWWW", "ADS.DE", "adidas AG", "F", "EUR", 1, 180.00, 10, 90, 213.45, 211.12, 0, false,
+     true},
+    {1, "766403", "VOW3.DE", "Volkswagen AG Vz.", "F", "EUR", 1, 112.00, 25, 10, 89.40, 90.10, 0,
+     false, false},
     {1, "", "KO", "Coca-Cola Co.", "", "USD", 0.92, 55.10, 60, 3000, 62.44, 62.10, 0, false, false},
-    {2, "A0D9PT", "MTX.DE", "MTU Aero Engines AG", "F", "EUR", 1, 150.00, 10, 700, 321.40, 318.00, 0, false, false},
-    {2, "", "NVO", "Novo Nordisk A/S", "", "USD", 0.92, 91.00, 20, 160, 70.80, 72.35, 0, false, false},
+    {2, "A0D9PT", "MTX.DE", "MTU Aero Engines AG", "F", "EUR", 1, 150.00, 10, 700, 321.40, 318.00,
+     0, false, false},
+    {2, "", "NVO", "Novo Nordisk A/S", "", "USD", 0.92, 91.00, 20, 160, 70.80, 72.35, 0, false,
+     false},
     {2, "", "", "Tagesgeld-Beobachtung", "", "EUR", 1, 0, 0, 5, 0, 0, 0, true, false},
 };
 
@@ -60,7 +73,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetProgramDirForTesting(argv[1]);
-    if (FileExists(ProgramDir() + kDepotFile) || FileExists(ProgramDir() + kDepotNamesFile)) return 0;
+    if (FileExists(ProgramDir() + kDepotFile) || FileExists(ProgramDir() + kDepotNamesFile))
+        return 0;
 
     const DateTimeParts now = NowParts();
     const int today = Today();

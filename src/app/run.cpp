@@ -9,15 +9,15 @@
 #include "calendar/calendar.h"
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/sorting.h"
 #include "core/version.h"
 #include "export/grouped_number.h"
-#include "core/sorting.h"
-#include "platform/console.h"
-#include "platform/plain_output.h"
 #include "links/bookmarks.h"
 #include "links/url_file.h"
 #include "links/wget_cmd.h"
 #include "mainscreen/main_loop.h"
+#include "platform/console.h"
+#include "platform/plain_output.h"
 #include "quotes/read_quotes.h"
 #include "screen/clipboard.h"
 #include "screen/clock.h"
@@ -30,7 +30,9 @@ namespace {
 
 constexpr int kMinimumRows = 18;
 
-bool HaveTerminal() { return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0; }
+bool HaveTerminal() {
+    return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
+}
 
 // Steps before the screen: configuration, depots, the quotes the last download left.
 void ConsolePhase() {

@@ -7,7 +7,6 @@ namespace mardun {
 // exceptions to main, which restores the terminal before it reports them.
 int RunMardun(int argc, char** argv);
 
-
 // The terminal has fewer than 18 rows. POSIX keeps the low 8 bits: shells see 242.
 inline constexpr int kTooFewRowsExitCode = 1010;
 // The full screen was asked for while standard input or output is not a terminal.

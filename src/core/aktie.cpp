@@ -40,7 +40,7 @@ enum Offset : std::size_t {
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const std::uint8_t, kAktieSize> image) : image_(image) {}
 
     std::uint32_t U32(std::size_t at) const {
@@ -59,16 +59,17 @@ public:
     }
     bool Bool(std::size_t at) const { return image_[at] != 0; }
 
-private:
+  private:
     std::span<const std::uint8_t, kAktieSize> image_;
 };
 
 class Writer {
-public:
+  public:
     explicit Writer(AktieImage& image) : image_(image) {}
 
     void U32(std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) image_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            image_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     }
     void I32(std::size_t at, std::int32_t v) { U32(at, static_cast<std::uint32_t>(v)); }
     void Text(std::size_t at, std::size_t limit, const std::string& s) {
@@ -79,7 +80,7 @@ public:
     void Real(std::size_t at, const Real48& r) { std::copy_n(r.bytes().begin(), 6, &image_[at]); }
     void Bool(std::size_t at, bool b) { image_[at] = b ? 1 : 0; }
 
-private:
+  private:
     AktieImage& image_;
 };
 

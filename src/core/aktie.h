@@ -18,35 +18,35 @@ inline constexpr int kStatusKommaFehler = 0;  // price divided by 100 by the dec
 inline constexpr int kStatusDeleted = 1;      // not written by the next save
 
 struct TAktie {
-    std::int32_t LfdNr = 0;     // sequence number in "Depot.Dat" at the last load of all depots
-    std::string WKN;            // German securities number, ≤ 10
-    std::string Symbol;         // ticker symbol of the quote service, ≤ 10
-    std::string Name;           // ≤ 60
-    std::string Boerse;         // exchange code, ≤ 3 ("F", "BE", "DFK" = fund; empty = US)
-    Real48 Stueckpreis;         // purchase price per unit, holding's currency
-    std::string Waehrung;       // currency code, ≤ 3
-    Real48 Faktor;              // EUR value of one unit of the currency
+    std::int32_t LfdNr = 0;       // sequence number in "Depot.Dat" at the last load of all depots
+    std::string WKN;              // German securities number, ≤ 10
+    std::string Symbol;           // ticker symbol of the quote service, ≤ 10
+    std::string Name;             // ≤ 60
+    std::string Boerse;           // exchange code, ≤ 3 ("F", "BE", "DFK" = fund; empty = US)
+    Real48 Stueckpreis;           // purchase price per unit, holding's currency
+    std::string Waehrung;         // currency code, ≤ 3
+    Real48 Faktor;                // EUR value of one unit of the currency
     std::int32_t Stueckzahl = 0;  // units held
     std::int32_t Kaufdatum = 0;   // purchase date as a calendar day number
-    Real48 Gebuehr1;            // fee 1, EUR
-    Real48 Gebuehr2;            // fee 2, percent of the price
-    Real48 Gebuehr3;            // fee 3, EUR
-    Real48 Hoechstkurs;         // highest price seen
-    Real48 Tiefstkurs;          // lowest price seen
-    Real48 TagesHoch;           // day's high
-    Real48 TagesTief;           // day's low
-    std::uint32_t HoechstDatum = 0;  // packed date-time of Hoechstkurs
-    std::uint32_t TiefstDatum = 0;   // packed date-time of Tiefstkurs
-    Real48 Kurs;                // last price
-    Real48 Vortag;              // previous close
-    Real48 Dividende;           // dividends received per unit, EUR
-    std::uint32_t Kursdatum = 0;  // packed date-time of Kurs
-    std::int32_t Handelsvol = 0;  // trading volume
-    bool Beobachten = false;      // watch-only line, not in the totals
-    bool Markiert = false;        // transient mark of the duplicate test
-    std::uint32_t Status = 0;     // bit set, see kStatus...
+    Real48 Gebuehr1;              // fee 1, EUR
+    Real48 Gebuehr2;              // fee 2, percent of the price
+    Real48 Gebuehr3;              // fee 3, EUR
+    Real48 Hoechstkurs;           // highest price seen
+    Real48 Tiefstkurs;            // lowest price seen
+    Real48 TagesHoch;             // day's high
+    Real48 TagesTief;             // day's low
+    std::uint32_t HoechstDatum = 0;          // packed date-time of Hoechstkurs
+    std::uint32_t TiefstDatum = 0;           // packed date-time of Tiefstkurs
+    Real48 Kurs;                             // last price
+    Real48 Vortag;                           // previous close
+    Real48 Dividende;                        // dividends received per unit, EUR
+    std::uint32_t Kursdatum = 0;             // packed date-time of Kurs
+    std::int32_t Handelsvol = 0;             // trading volume
+    bool Beobachten = false;                 // watch-only line, not in the totals
+    bool Markiert = false;                   // transient mark of the duplicate test
+    std::uint32_t Status = 0;                // bit set, see kStatus...
     std::array<std::uint8_t, 4> Reserved{};  // not interpreted, copied as found
-    std::int32_t Depot = 0;       // 1..9
+    std::int32_t Depot = 0;                  // 1..9
 
     // Reads a 205-byte image. Length bytes are clamped to their field's limit, so no
     // text reaches beyond its field.

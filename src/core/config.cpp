@@ -4,6 +4,8 @@ namespace mardun {
 
 TConfig Config;
 
-void ResetConfig() { Config = TConfig{}; }
+void ResetConfig() {
+    Config = TConfig{};
+}
 
 }  // namespace mardun

@@ -8,24 +8,24 @@
 namespace mardun {
 
 struct TConfig {
-    std::string KurseFile;     // kept, used nowhere
-    std::string WGetOptions;   // options of every download command
-    std::string WGetPath;      // the downloader program (WGETPATHOS2)
-    std::string WGetSet;       // first line of the command file when not empty
-    std::string NetscapePfad;  // browser directory, ends with "/"
-    std::string BookmarkFile;  // the browser's bookmark file; set: write links at the end
-    std::string MardunPfad;    // where the downloaded files go; ends with "/"
+    std::string KurseFile;       // kept, used nowhere
+    std::string WGetOptions;     // options of every download command
+    std::string WGetPath;        // the downloader program (WGETPATHOS2)
+    std::string WGetSet;         // first line of the command file when not empty
+    std::string NetscapePfad;    // browser directory, ends with "/"
+    std::string BookmarkFile;    // the browser's bookmark file; set: write links at the end
+    std::string MardunPfad;      // where the downloaded files go; ends with "/"
     bool WGetLoeschen = false;   // the command file deletes itself at its end
     bool KurseLoeschen = false;  // quote files are deleted after reading (Kurse: quotes)
     bool DiskretMode = false;    // amounts hidden (diskret: discreet)
     std::array<long double, 3> Gebuehr{};  // fees proposed for a new holding (Gebuehr: fee)
-    std::uint8_t FieldColour = 0x0F;        // input fields and the clock; no keyword
+    std::uint8_t FieldColour = 0x0F;       // input fields and the clock; no keyword
     std::uint8_t ColorNormal = 0x1F;
     std::uint8_t ColorNormalHi = 0x1E;
     std::uint8_t ColorPlus = 0x1A;
     std::uint8_t ColorMinus = 0x1C;
     std::uint8_t ColorFix = 0x1D;
-    std::uint8_t ColorKaufen = 0x5F;    // dialogs and menus (kaufen: to buy)
+    std::uint8_t ColorKaufen = 0x5F;  // dialogs and menus (kaufen: to buy)
     std::uint8_t ColorKaufenHi = 0x5E;
     std::uint8_t ColorBeobachten = 0x5E;  // watch-only lines (beobachten: to watch)
     std::uint8_t ColorInvers = 0x60;      // selection bar, XORed into the cells

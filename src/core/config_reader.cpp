@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/version.h"
 #include "core/config.h"
 #include "core/cp850.h"
 #include "core/fatal_error.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "platform/files.h"
 #include "platform/plain_output.h"
 #include "platform/sound.h"

@@ -8,7 +8,7 @@ namespace {
 
 // Code page 437 glyphs of the control cells 0x00..0x1F.
 constexpr std::array<char32_t, 32> kLowGlyphs = {
-    U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
@@ -67,7 +67,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
 constexpr std::array<unsigned char, 256> MakeUpperTable() {
     std::array<unsigned char, 256> t{};
     for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
-    for (int b = 'a'; b <= 'z'; ++b) t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b - 32);
+    for (int b = 'a'; b <= 'z'; ++b)
+        t[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b - 32);
     for (int b = 0x80; b <= 0xFF; ++b) {
         const char32_t cp = kHigh[static_cast<std::size_t>(b - 0x80)];
         if (cp < 0xE0 || cp > 0xFE || cp == 0xF7) continue;

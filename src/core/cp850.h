@@ -24,7 +24,9 @@ std::string FromUtf8(std::string_view utf8);
 std::string ToUtf8(std::string_view cp850);
 
 // Short form for literals written in UTF-8 in the source: Cp("Börse").
-inline std::string Cp(std::string_view utf8) { return FromUtf8(utf8); }
+inline std::string Cp(std::string_view utf8) {
+    return FromUtf8(utf8);
+}
 
 namespace detail {
 extern const std::array<unsigned char, 256> kUpperCp850;

@@ -24,7 +24,9 @@ int g_load_sequence = 0;  // numbers LfdNr while all depots are loaded
 constexpr std::size_t kNameRecordSize = 41;
 constexpr std::size_t kNameLimit = 40;
 
-std::string DepotPath(const char* name) { return ProgramDir() + name; }
+std::string DepotPath(const char* name) {
+    return ProgramDir() + name;
+}
 
 // Calls fn for every whole record of the bytes. A tail shorter than a record is
 // logged and dropped: the records before it are intact and worth keeping.
@@ -39,7 +41,8 @@ void ForEachRecord(const std::string& bytes, const std::string& path, Fn&& fn) {
     }
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     for (std::size_t i = 0; i < whole; ++i) {
-        fn(TAktie::Decode(std::span<const std::uint8_t, kAktieSize>(data + i * kAktieSize, kAktieSize)));
+        fn(TAktie::Decode(
+            std::span<const std::uint8_t, kAktieSize>(data + i * kAktieSize, kAktieSize)));
     }
 }
 
@@ -62,11 +65,17 @@ int AppendHolding(const TAktie& holding) {
     return HoldingCount();
 }
 
-void EraseHolding(int pos) { Holdings.erase(Holdings.begin() + (pos - 1)); }
+void EraseHolding(int pos) {
+    Holdings.erase(Holdings.begin() + (pos - 1));
+}
 
-std::string& DepotName(int d) { return g_depot_names[static_cast<std::size_t>(d - 1)]; }
+std::string& DepotName(int d) {
+    return g_depot_names[static_cast<std::size_t>(d - 1)];
+}
 
-bool DepotExists(int d) { return d >= 1 && d <= kDepotCount && !DepotName(d).empty(); }
+bool DepotExists(int d) {
+    return d >= 1 && d <= kDepotCount && !DepotName(d).empty();
+}
 
 void ReadAktien(int depot) {
     CurrentDepot = depot;
@@ -135,9 +144,11 @@ void ReadDepotNames() {
         return;
     }
     // Only the first nine records mean something; a short file leaves the rest empty.
-    for (std::size_t i = 0; i < g_depot_names.size() && (i + 1) * kNameRecordSize <= bytes.size(); ++i) {
+    for (std::size_t i = 0; i < g_depot_names.size() && (i + 1) * kNameRecordSize <= bytes.size();
+         ++i) {
         const std::size_t at = i * kNameRecordSize;
-        const std::size_t len = std::min<std::size_t>(static_cast<unsigned char>(bytes[at]), kNameLimit);
+        const std::size_t len =
+            std::min<std::size_t>(static_cast<unsigned char>(bytes[at]), kNameLimit);
         g_depot_names[i] = bytes.substr(at + 1, len);
     }
     if (DepotName(1).empty()) DepotName(1) = "Standard";
@@ -163,7 +174,9 @@ void SetStatus(int pos, int bit, bool on) {
     status = on ? (status | mask) : (status & ~mask);
 }
 
-bool HasStatus(int pos, int bit) { return (Holding(pos).Status >> bit) & 1u; }
+bool HasStatus(int pos, int bit) {
+    return (Holding(pos).Status >> bit) & 1u;
+}
 
 bool IsDuplicateQuote(int pos) {
     const TAktie& me = Holding(pos);
@@ -188,7 +201,8 @@ void RecoverInterruptedSave() {
         ::unlink(tmp.c_str());
         return;
     }
-    if (std::rename(tmp.c_str(), dat.c_str()) != 0) throw FatalError("RecoverInterruptedSave", tmp, errno);
+    if (std::rename(tmp.c_str(), dat.c_str()) != 0)
+        throw FatalError("RecoverInterruptedSave", tmp, errno);
     WriteLog(Cp("Depot.$$$ einer unterbrochenen Speicherung als Depot.Dat übernommen"));
 }
 

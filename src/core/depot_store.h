@@ -16,8 +16,12 @@ extern std::vector<TAktie> Holdings;
 // 0 while the list holds all depots, else 1..9.
 extern int CurrentDepot;
 
-inline int HoldingCount() { return static_cast<int>(Holdings.size()); }
-inline TAktie& Holding(int pos) { return Holdings[static_cast<std::size_t>(pos - 1)]; }
+inline int HoldingCount() {
+    return static_cast<int>(Holdings.size());
+}
+inline TAktie& Holding(int pos) {
+    return Holdings[static_cast<std::size_t>(pos - 1)];
+}
 // Appends a record at HoldingCount() + 1 and returns its position.
 int AppendHolding(const TAktie& holding);
 // Removes the holding at pos; the ones behind it move one place forward.

@@ -10,14 +10,14 @@ namespace mardun {
 inline constexpr int kFatalExitCode = 3;
 
 class FatalError : public std::runtime_error {
-public:
+  public:
     FatalError(std::string operation, std::string file, int error_number);
 
     const std::string& Operation() const { return operation_; }
     const std::string& File() const { return file_; }
     int ErrorNumber() const { return error_number_; }
 
-private:
+  private:
     std::string operation_;
     std::string file_;
     int error_number_;

@@ -12,8 +12,11 @@ struct Inputs {
 
 Inputs InputsOf(int pos) {
     const TAktie& a = Holding(pos);
-    return {a.Stueckpreis, static_cast<long double>(a.Stueckzahl), a.Faktor, a.Gebuehr1,
-            a.Gebuehr2,    a.Gebuehr3, a.Kurs, a.Vortag, a.Dividende};
+    return {a.Stueckpreis, static_cast<long double>(a.Stueckzahl),
+            a.Faktor,      a.Gebuehr1,
+            a.Gebuehr2,    a.Gebuehr3,
+            a.Kurs,        a.Vortag,
+            a.Dividende};
 }
 
 // Proceeds of a sale at the given price per unit.
@@ -60,9 +63,15 @@ long double VortagWert(int pos) {
     return SaleValue(x, x.V);
 }
 
-long double DepotKaufwert() { return DepotSum(Kaufwert); }
-long double DepotIstwert() { return DepotSum(Istwert); }
-long double DepotVortagWert() { return DepotSum(VortagWert); }
+long double DepotKaufwert() {
+    return DepotSum(Kaufwert);
+}
+long double DepotIstwert() {
+    return DepotSum(Istwert);
+}
+long double DepotVortagWert() {
+    return DepotSum(VortagWert);
+}
 
 long double DepotVortagProzent() {
     long double a = 0;

@@ -11,9 +11,9 @@ long double Prozent(long double base, long double p);
 long double ProzentAenderung(long double base, long double value);
 
 // Per holding (1-based position), each result rounded.
-long double Kaufwert(int pos);     // purchase value with fees (Kauf: purchase)
-long double Istwert(int pos);      // net proceeds of a sale at the last price (Ist: actual)
-long double VortagWert(int pos);   // the same at the previous close (Vortag: day before)
+long double Kaufwert(int pos);    // purchase value with fees (Kauf: purchase)
+long double Istwert(int pos);     // net proceeds of a sale at the last price (Ist: actual)
+long double VortagWert(int pos);  // the same at the previous close (Vortag: day before)
 
 // Sums over the holdings in memory that are not watch-only; running sums rounded.
 long double DepotKaufwert();

@@ -23,7 +23,9 @@ std::string Fixed(long double value, int d) {
 
 }  // namespace
 
-std::string RealText(long double value, int w, int d) { return PadLeft(Fixed(value, d), w); }
+std::string RealText(long double value, int w, int d) {
+    return PadLeft(Fixed(value, d), w);
+}
 
 std::string SignedText(long double value, int w, int d) {
     std::string sign;
@@ -37,7 +39,9 @@ std::string SignedText(long double value, int w, int d) {
     return PadLeft(sign + Fixed(std::fabs(value), d), w);
 }
 
-std::string IntWidthText(long long value, int w) { return PadLeft(std::to_string(value), w); }
+std::string IntWidthText(long long value, int w) {
+    return PadLeft(std::to_string(value), w);
+}
 
 long double GewinnProzent(int pos) {
     if (Holding(pos).Stueckpreis.value() <= 0) return 0;

@@ -4,7 +4,9 @@
 
 namespace mardun {
 
-long double Real48::Max() { return std::ldexp(2.0L - std::ldexp(1.0L, -39), 126); }
+long double Real48::Max() {
+    return std::ldexp(2.0L - std::ldexp(1.0L, -39), 126);
+}
 
 Real48::Bytes Real48::Encode(long double value) {
     Bytes out{};
@@ -15,7 +17,8 @@ Real48::Bytes Real48::Encode(long double value) {
     if (magnitude > Max()) magnitude = Max();
 
     int exp2 = 0;
-    long double fraction = std::frexp(magnitude, &exp2);  // magnitude = fraction * 2^exp2, fraction in [0.5, 1)
+    long double fraction =
+        std::frexp(magnitude, &exp2);  // magnitude = fraction * 2^exp2, fraction in [0.5, 1)
     // 40 significant bits: the hidden 1 and 39 fraction bits.
     long double mantissa = std::round(std::ldexp(fraction, 40));  // halves away from zero
     int exponent = exp2 + 128;
@@ -40,11 +43,13 @@ long double Real48::Decode(const Bytes& bytes) {
     for (int i = 0; i < 5; ++i) bits |= std::uint64_t{bytes[1 + i]} << (8 * i);
     const bool negative = (bits >> 39) & 1;
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 39) - 1);
-    long double value =
-        std::ldexp(static_cast<long double>(fraction + (std::uint64_t{1} << 39)), bytes[0] - 129 - 39);
+    long double value = std::ldexp(static_cast<long double>(fraction + (std::uint64_t{1} << 39)),
+                                   bytes[0] - 129 - 39);
     return negative ? -value : value;
 }
 
-long double RoundReal48(long double value) { return Real48::Decode(Real48::Encode(value)); }
+long double RoundReal48(long double value) {
+    return Real48::Decode(Real48::Encode(value));
+}
 
 }  // namespace mardun

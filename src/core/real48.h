@@ -11,12 +11,12 @@
 namespace mardun {
 
 class Real48 {
-public:
+  public:
     using Bytes = std::array<std::uint8_t, 6>;
 
     Real48() = default;
     // Implicit on purpose: storing a computed amount in a record field rounds it.
-    Real48(long double value) : bytes_(Encode(value)) {}  // NOLINT(google-explicit-constructor)
+    Real48(long double value) : bytes_(Encode(value)) {}     // NOLINT(google-explicit-constructor)
     operator long double() const { return Decode(bytes_); }  // NOLINT
 
     static Real48 FromBytes(const Bytes& bytes) {
@@ -33,7 +33,7 @@ public:
     static Bytes Encode(long double value);
     static long double Decode(const Bytes& bytes);
 
-private:
+  private:
     Bytes bytes_{};
 };
 

@@ -50,20 +50,24 @@ bool TextBefore(const std::string& a, const std::string& b) {
 
 void SortByWknBoerse(int lo, int hi) {
     Sort(
-        lo, hi, [](const TAktie& a) { return UpperCp850(a.WKN) + UpperCp850(a.Boerse); }, TextBefore);
+        lo, hi, [](const TAktie& a) { return UpperCp850(a.WKN) + UpperCp850(a.Boerse); },
+        TextBefore);
 }
 
 void SortBySymbol(int lo, int hi) {
-    Sort(lo, hi, [](const TAktie& a) { return UpperCp850(a.Symbol); }, TextBefore);
+    Sort(
+        lo, hi, [](const TAktie& a) { return UpperCp850(a.Symbol); }, TextBefore);
 }
 
 void SortByKaufdatum(int lo, int hi) {
     Sort(
-        lo, hi, [](const TAktie& a) { return a.Kaufdatum; }, [](std::int32_t a, std::int32_t b) { return a < b; });
+        lo, hi, [](const TAktie& a) { return a.Kaufdatum; },
+        [](std::int32_t a, std::int32_t b) { return a < b; });
 }
 
 void SortByWaehrung(int lo, int hi) {
-    Sort(lo, hi, [](const TAktie& a) { return a.Waehrung; }, TextBefore);
+    Sort(
+        lo, hi, [](const TAktie& a) { return a.Waehrung; }, TextBefore);
 }
 
 void SortByVortagProzent(int lo, int hi) {
@@ -86,11 +90,20 @@ void SortByGewinnProzent(int lo, int hi) {
 void ApplySortSetting() {
     const int n = HoldingCount();
     switch (Config.SortMode) {
-        case 1: SortByWknBoerse(1, n); break;
-        case 2: SortByKaufdatum(1, n); break;
-        case 3: SortByVortagProzent(1, n); break;
-        case 4: SortByGewinnProzent(1, n); break;
-        default: break;
+        case 1:
+            SortByWknBoerse(1, n);
+            break;
+        case 2:
+            SortByKaufdatum(1, n);
+            break;
+        case 3:
+            SortByVortagProzent(1, n);
+            break;
+        case 4:
+            SortByGewinnProzent(1, n);
+            break;
+        default:
+            break;
     }
 }
 

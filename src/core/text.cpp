@@ -26,7 +26,9 @@ std::string& ProgramDirOverride() {
     return dir;
 }
 
-bool IsBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7F; }
+bool IsBlankOrControl(unsigned char c) {
+    return c <= ' ' || c == 0x7F;
+}
 
 }  // namespace
 
@@ -45,7 +47,9 @@ DateTimeParts NowParts() {
     return p;
 }
 
-std::uint32_t NowPacked() { return PackDateTime(NowParts()); }
+std::uint32_t NowPacked() {
+    return PackDateTime(NowParts());
+}
 
 std::string ProgramDir() {
     if (!ProgramDirOverride().empty()) return ProgramDirOverride();
@@ -135,11 +139,14 @@ bool IsToday(std::uint32_t packed) {
     return p.year == now.year && p.month == now.month && p.day == now.day;
 }
 
-std::string IntText(std::int64_t n) { return std::to_string(n); }
+std::string IntText(std::int64_t n) {
+    return std::to_string(n);
+}
 
 std::string ZeroPad(std::int64_t n, int width) {
     std::string s = std::to_string(n);
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
     return s;
 }
 
@@ -153,7 +160,9 @@ std::string Trim(std::string_view text) {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Scans an optional sign and digits from s[i]; returns the position after them, or
 // npos-like failure through ok.
@@ -255,11 +264,21 @@ std::string HtmlEscape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;

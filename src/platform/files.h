@@ -17,7 +17,7 @@ int ReadFileBytes(const std::string& path, std::string& out, std::string_view op
 // a failure removes the temporary file and throws FatalError, so the target is always
 // either the old or the new file.
 class AtomicFile {
-public:
+  public:
     // temp_path may be given where the temporary name is part of the file format
     // ("Depot.$$$"); otherwise the target name with ".tmp" appended is used.
     AtomicFile(std::string target, std::string operation, std::string temp_path = {});
@@ -30,7 +30,7 @@ public:
 
     const std::string& Target() const { return target_; }
 
-private:
+  private:
     [[noreturn]] void Fail(int error_number);
     void Flush();
 

@@ -35,8 +35,12 @@ void Put(std::string_view cp850, std::uint8_t attr, bool end_line) {
 
 }  // namespace
 
-void PlainWrite(std::string_view cp850, std::uint8_t attr) { Put(cp850, attr, false); }
-void PlainLine(std::string_view cp850, std::uint8_t attr) { Put(cp850, attr, true); }
+void PlainWrite(std::string_view cp850, std::uint8_t attr) {
+    Put(cp850, attr, false);
+}
+void PlainLine(std::string_view cp850, std::uint8_t attr) {
+    Put(cp850, attr, true);
+}
 
 void PlainClear() {
     if (::isatty(STDOUT_FILENO) == 0) return;

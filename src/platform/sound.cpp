@@ -20,7 +20,9 @@ std::atomic<int> g_tones{0};
 
 }  // namespace
 
-void SetBellFunction(BellFunction bell) { g_bell = bell ? bell : DefaultBell; }
+void SetBellFunction(BellFunction bell) {
+    g_bell = bell ? bell : DefaultBell;
+}
 
 void Tone(int /*hertz*/, int milliseconds) {
     ++g_tones;
@@ -33,6 +35,8 @@ void ErrorBeep() {
     Tone(800, 30);
 }
 
-int ToneCount() { return g_tones; }
+int ToneCount() {
+    return g_tones;
+}
 
 }  // namespace mardun
