@@ -17,10 +17,6 @@ DialogKey ReadSingleKey() {
     return key;
 }
 
-void DiscardPendingKeys() {
-    while (KeyPressed()) ReadKey();
-}
-
 DialogKey ReadDialogKey() {
     const DialogKey key = ReadSingleKey();
     DiscardPendingKeys();

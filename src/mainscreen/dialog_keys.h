@@ -1,6 +1,8 @@
 #pragma once
 // Keys as the main screen's dialogs read them: the letters a–z upper-cased, an
 // extended key as 0 with its scan code.
+#include "screen/key_reader.h"
+
 namespace mardun {
 
 struct DialogKey {
@@ -17,8 +19,5 @@ DialogKey ReadDialogKey();
 
 // One key, leaving whatever follows it waiting.
 DialogKey ReadSingleKey();
-
-// Throws away every key that is waiting.
-void DiscardPendingKeys();
 
 }  // namespace mardun

@@ -86,6 +86,13 @@ struct Key {
     std::uint8_t scan = 0;
     bool shift = false;
 
+    // The character key character (not 0), with Shift or without.
+    constexpr bool Is(int character) const { return character != 0 && ch == character; }
+    // The extended key with this scan code, with Shift or without.
+    constexpr bool IsScan(int code) const { return ch == 0 && scan == code; }
+    // The same key as other, with Shift or without.
+    constexpr bool SameKey(const Key& other) const { return ch == other.ch && scan == other.scan; }
+
     friend bool operator==(const Key&, const Key&) = default;
 };
 
