@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/cp850.h"
 #include "core/fatal_error.h"
+#include "core/sorting.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/files.h"
@@ -30,13 +31,6 @@ constexpr const char* kConfigFile = "Mardun.Cfg";
 constexpr std::uint8_t kPlainAttr = 0x07;
 constexpr std::uint8_t kAlarmAttr = 0x0C;
 constexpr std::uint8_t kBrightAttr = 0x0F;
-
-// The console attribute of the lines written next.
-std::uint8_t g_attr = kPlainAttr;
-
-void ConsoleLine(std::string_view cp850) {
-    PlainLine(cp850, g_attr);
-}
 
 // Waits for one key after an unknown keyword, so the user can read the message. Keys
 // typed before are dropped. Without a terminal on standard input nobody can answer,
@@ -199,7 +193,8 @@ std::string SetGebuehr(const std::string& value) {
 
 std::string SetSortieren(const std::string& value) {
     const std::int32_t n = ValInt(value);
-    Config.SortMode = (ValError == 0 && n >= 1 && n <= 4) ? n : 1;
+    // A number of no order gives the first one.
+    Config.SortMode = (ValError == 0 && FindSortOrder(n) != nullptr) ? n : SortOrders()[0].mode;
     return {};
 }
 
@@ -273,18 +268,18 @@ const Keyword* FindKeyword(const std::string& line, std::string& value) {
 }
 
 void UnknownToken(const std::string& line, int line_number) {
-    ConsoleLine(Cp("Unknown token: »") + line + Cp("« in file »Mardun.Cfg« line ") +
-                IntText(line_number));
+    PlainLine(
+        Cp("Unknown token: »") + line + Cp("« in file »Mardun.Cfg« line ") + IntText(line_number),
+        kBrightAttr);
     ErrorBeep();
     WaitForAnyKey();
 }
 
 [[noreturn]] void CannotOpen(const std::string& path, int error_number) {
-    g_attr = kAlarmAttr;
-    ConsoleLine(Cp("Kann »") + path + Cp("« nicht öffnen."));
-    g_attr = kPlainAttr;
-    ConsoleLine(SystemErrorText(error_number) + "-> fataler Fehler, Mardun v" + VersionText +
-                " wird abgebrochen!");
+    PlainLine(Cp("Kann »") + path + Cp("« nicht öffnen."), kAlarmAttr);
+    PlainLine(SystemErrorText(error_number) + "-> fataler Fehler, Mardun v" + VersionText +
+                  " wird abgebrochen!",
+              kPlainAttr);
     WriteLog(ErrorLogText("ReadConfigFile", error_number));
     ErrorBeep();
     throw ExitRequest{1};
@@ -300,7 +295,6 @@ void ReadConfigFile() {
         CannotOpen(path, rc);
     }
 
-    g_attr = kBrightAttr;
     bool failed = false;
     int line_number = 0;
     std::size_t pos = 0;
@@ -320,7 +314,7 @@ void ReadConfigFile() {
         }
         const std::string message = keyword->apply(value);
         if (!message.empty()) {
-            ConsoleLine(message);
+            PlainLine(message, kBrightAttr);
             failed = true;
         }
     }
@@ -328,12 +322,10 @@ void ReadConfigFile() {
     if (Config.MardunPfad.empty()) Config.MardunPfad = ProgramDir();
 
     if (failed) {
-        g_attr = kPlainAttr;
-        ConsoleLine(std::string("-> terminating Mardun v") + VersionText);
+        PlainLine(std::string("-> terminating Mardun v") + VersionText, kPlainAttr);
         ErrorBeep();
         throw ExitRequest{1};
     }
-    g_attr = kPlainAttr;
 }
 
 }  // namespace mardun

@@ -1,5 +1,6 @@
 #include "core/sorting.h"
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -87,24 +88,30 @@ void SortByGewinnProzent(int lo, int hi) {
         [](long double a, long double b) { return a > b; });
 }
 
-void ApplySortSetting() {
-    const int n = HoldingCount();
-    switch (Config.SortMode) {
-        case 1:
-            SortByWknBoerse(1, n);
-            break;
-        case 2:
-            SortByKaufdatum(1, n);
-            break;
-        case 3:
-            SortByVortagProzent(1, n);
-            break;
-        case 4:
-            SortByGewinnProzent(1, n);
-            break;
-        default:
-            break;
+namespace {
+
+constexpr std::array<SortOrder, 4> kOrders = {{
+    {1, 'W', "W^KN + Name", SortByWknBoerse},
+    {2, 'K', "K^aufdatum", SortByKaufdatum},              // Kaufdatum: purchase date
+    {3, 'V', "V^ortagesänderung", SortByVortagProzent},   // change since the day before
+    {4, 'G', "G^ewinn in Prozent", SortByGewinnProzent},  // gain in percent
+}};
+
+}  // namespace
+
+std::span<const SortOrder> SortOrders() {
+    return kOrders;
+}
+
+const SortOrder* FindSortOrder(int mode) {
+    for (const SortOrder& order : kOrders) {
+        if (order.mode == mode) return &order;
     }
+    return nullptr;
+}
+
+void ApplySortSetting() {
+    if (const SortOrder* order = FindSortOrder(Config.SortMode)) order->sort(1, HoldingCount());
 }
 
 }  // namespace mardun
