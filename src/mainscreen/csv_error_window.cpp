@@ -1,22 +1,14 @@
 // The error window of a CSV export whose file could not be created. The export itself
 // has written the log line.
-#include "core/config.h"
+#include "mainscreen/csv_error_window.h"
+
 #include "core/text.h"
-#include "mainscreen/export_menu.h"
-#include "platform/sound.h"
-#include "screen/windows.h"
+#include "screen/error_window.h"
 
 namespace mardun {
 
 void ShowCsvErrorWindow(const std::string& file, int error) {
-    OpenCenteredWindow(75, 6, 0, Config.ColorWarn, "[Fehler]");
-    WriteCentered(2, file, Config.ColorWarn);
-    GotoXY(2, 3);
-    SetCurrentAttr(Config.ColorWarnHi);
-    WriteText(SystemErrorText(error));
-    ErrorBeep();
-    WaitForKey();
-    CloseWindow();
+    ShowErrorWindow(75, 6, "[Fehler]", {{2, file}, {3, SystemErrorText(error), true, 2}});
 }
 
 }  // namespace mardun

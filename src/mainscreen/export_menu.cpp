@@ -5,40 +5,75 @@
 #include "core/config.h"
 #include "core/cp850.h"
 #include "export/exports.h"
-#include "mainscreen/main_loop.h"
+#include "mainscreen/csv_error_window.h"
+#include "mainscreen/saved_message.h"
 #include "platform/keys.h"
+#include "screen/key_reader.h"
 #include "screen/windows.h"
 
 namespace mardun {
 namespace {
-
-// The menu lines, hot letters marked by a following "^", and their keys.
-struct ExportChoice {
-    const char* text;
-    int key;
-};
-constexpr std::array<ExportChoice, 7> kChoices = {{
-    {"A^SCII Textfile", 'A'},
-    {"H^TML File", 'H'},
-    {"L^iste", 'L'},
-    {"I^mport File", 'I'},
-    {"Im^port File diskret (Stück=1, Kaufkurs=Kurs)", 'M'},
-    {"C^SV (z.B. StarCalc Import)", 'C'},
-    {"E^s^c^ - zurück", kKeyEsc},
-}};
-
-bool IsChoice(int ch) {
-    for (const ExportChoice& choice : kChoices) {
-        if (choice.key == ch) return true;
-    }
-    return false;
-}
 
 // The menu window is still open when an export has written its file; it goes before
 // the message comes, so the message stands over the main screen alone.
 void Confirm(const ExportResult& result) {
     CloseWindow();
     if (result.Written()) ShowSavedMessage(result.file);
+}
+
+void TextFile() {
+    Confirm(ExportText());
+}
+void HtmlFile() {
+    Confirm(ExportHTML());
+}
+// The list's message comes in any case, as the command line's list does without one.
+void ListFile() {
+    const ExportResult result = ExportList("");
+    CloseWindow();
+    ShowSavedMessage(result.file);
+}
+void RecordFile() {
+    Confirm(ExportImport(false));
+}
+void DiscreetRecordFile() {
+    Confirm(ExportImport(true));
+}
+void CsvFile() {
+    const ExportResult result = ExportCSV();
+    CloseWindow();
+    if (result.Written()) {
+        ShowSavedMessage(result.file);
+    } else {
+        ShowCsvErrorWindow(result.file, result.error);
+    }
+}
+void Back() {
+    CloseWindow();
+}
+
+// The menu lines, hot letters marked by a following "^", with their keys and what
+// each one does.
+struct ExportChoice {
+    int key;
+    const char* text;
+    void (*run)();
+};
+constexpr std::array<ExportChoice, 7> kChoices = {{
+    {'A', "A^SCII Textfile", TextFile},
+    {'H', "H^TML File", HtmlFile},
+    {'L', "L^iste", ListFile},
+    {'I', "I^mport File", RecordFile},
+    {'M', "Im^port File diskret (Stück=1, Kaufkurs=Kurs)", DiscreetRecordFile},
+    {'C', "C^SV (z.B. StarCalc Import)", CsvFile},
+    {kKeyEsc, "E^s^c^ - zurück", Back},
+}};
+
+const ExportChoice* ChoiceOf(const Key& key) {
+    for (const ExportChoice& choice : kChoices) {
+        if (key.Is(choice.key)) return &choice;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -51,46 +86,11 @@ void ExportMenu() {
     }
     // Extended keys carry scan codes that look like letters (Up is 0x48, "H"); they
     // choose nothing.
-    int ch = 0;
-    do {
-        ch = ReadMainKey(false).ch;
-    } while (ch == 0 || !IsChoice(ch));
-
-    switch (ch) {
-        case 'A':
-            Confirm(ExportText());
-            break;
-        case 'H':
-            Confirm(ExportHTML());
-            break;
-        case 'L': {
-            // The list's message comes in any case, as the command line's list does
-            // without one.
-            const ExportResult result = ExportList("");
-            CloseWindow();
-            ShowSavedMessage(result.file);
-            break;
-        }
-        case 'I':
-            Confirm(ExportImport(false));
-            break;
-        case 'M':
-            Confirm(ExportImport(true));
-            break;
-        case 'C': {
-            const ExportResult result = ExportCSV();
-            CloseWindow();
-            if (result.Written()) {
-                ShowSavedMessage(result.file);
-            } else {
-                ShowCsvErrorWindow(result.file, result.error);
-            }
-            break;
-        }
-        default:
-            CloseWindow();
-            break;
+    const ExportChoice* choice = nullptr;
+    while (choice == nullptr) {
+        choice = ChoiceOf(ReadKeyPress(Letters::kUpperCase, TypeAhead::kKeep));
     }
+    choice->run();
 }
 
 }  // namespace mardun

@@ -1,7 +1,8 @@
 // The confirmation after an export: the file's full name for two seconds.
+#include "mainscreen/saved_message.h"
+
 #include "core/config.h"
 #include "core/cp850.h"
-#include "mainscreen/export_menu.h"
 #include "screen/windows.h"
 
 namespace mardun {
