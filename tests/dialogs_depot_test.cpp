@@ -165,16 +165,20 @@ TEST_F(DialogsDepotDialog, NamingCreatingAndKeepingNames) {
 
 TEST_F(DialogsDepotDialog, DigitsSelectExistingDepotsOnly) {
     Keys({CharKey('4'), CharKey('0'), CharKey('2')});
-    EXPECT_FALSE(DepotDialog());
+    const DepotChoice two = DepotDialog();
+    EXPECT_EQ(two.chosen, 2);
+    EXPECT_FALSE(two.deleted);
     EXPECT_EQ(console_->ScriptLeft(), 0u);
-    EXPECT_EQ(CurrentDepot, 2);
     EXPECT_TRUE(WindowStack().empty());
-    // Nothing is loaded or saved here: that is the key loop's work.
+    // Nothing is switched, loaded or saved here: that is the key loop's work.
+    EXPECT_EQ(CurrentDepot, 3);
     EXPECT_EQ(MemoryWkns(), (std::vector<std::string>{"C3", "D3"}));
 
     Keys({kEsc});
-    EXPECT_FALSE(DepotDialog());
-    EXPECT_EQ(CurrentDepot, 2);
+    const DepotChoice none = DepotDialog();
+    EXPECT_EQ(none.chosen, 0);
+    EXPECT_FALSE(none.deleted);
+    EXPECT_EQ(CurrentDepot, 3);
 }
 
 TEST_F(DialogsDepotDialog, Depot1CannotBeDeleted) {
@@ -192,7 +196,7 @@ TEST_F(DialogsDepotDialog, Depot1CannotBeDeleted) {
     InitWindows();
     // Entf on row 1, on an empty slot and on depot 2 answered with N: all change nothing.
     Keys({kDel, CharKey(' '), kDown, kDown, kDown, kDel, kUp, kUp, kDel, CharKey('n'), kEsc});
-    EXPECT_FALSE(DepotDialog());
+    EXPECT_FALSE(DepotDialog().deleted);
     EXPECT_EQ(console_->ScriptLeft(), 0u);
     EXPECT_EQ(Names(), names);
     EXPECT_EQ(FileSummary(), file);
@@ -213,17 +217,19 @@ TEST_F(DialogsDepotDialog, DeletingTheCurrentDepot) {
 
     InitWindows();
     Keys({kEsc});
-    EXPECT_FALSE(DepotDialog());  // a new visit has deleted nothing
+    EXPECT_FALSE(DepotDialog().deleted);  // a new visit has deleted nothing
 }
 
 TEST_F(DialogsDepotDialog, TwoDeletionsAndASelectionInOneVisit) {
     Keys({kDown, kDown, kDown, kDown, kDel, CharKey('J'), kDown, kDel, CharKey('j'), CharKey('5'),
           CharKey('3')});
-    EXPECT_TRUE(DepotDialog());
+    const DepotChoice choice = DepotDialog();
+    EXPECT_TRUE(choice.deleted);
+    EXPECT_EQ(choice.chosen, 3);  // 5 was gone, 3 was taken
     EXPECT_EQ(console_->ScriptLeft(), 0u);
     EXPECT_EQ(FileSummary(), (std::vector<std::string>{"C3/3", "D3/3", "A1/1", "A2/1"}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"Standard", "", "Drei", "", "", "", "", "", ""}));
-    EXPECT_EQ(CurrentDepot, 3);  // 5 was gone, 3 was taken
+    EXPECT_EQ(CurrentDepot, 1);  // the deletions loaded depot 1
     EXPECT_EQ(MemoryWkns(), (std::vector<std::string>{"A1", "A2"}));
     EXPECT_TRUE(WindowStack().empty());
 }

@@ -7,8 +7,11 @@
 
 #include "core/sorting.h"
 #include "core/text.h"
+#include "mainscreen/depot_switch.h"
 #include "mainscreen/export_menu.h"
+#include "mainscreen/key_help.h"
 #include "mainscreen/main_loop.h"
+#include "mainscreen/online_run.h"
 #include "mainscreen/sort_menu.h"
 #include "mainscreen_test_util.h"
 #include "platform/keys.h"
@@ -166,7 +169,8 @@ TEST_F(LoopTest, KeyHelpListsEveryCommand) {
 }
 
 TEST_F(LoopTest, KeyTableHasAHelpLineForEveryCommandKey) {
-    // Seventeen lines, each key text fits before the description at column 9.
+    // Each key text fits before the description at column 9; the window has a row for
+    // every line and one for its lower frame (the golden file of the help shows it).
     int lines = 0;
     for (const KeyCommand& c : MainKeyTable()) {
         ASSERT_NE(c.handler, nullptr);
@@ -175,12 +179,12 @@ TEST_F(LoopTest, KeyTableHasAHelpLineForEveryCommandKey) {
         EXPECT_LE(c.help_key.size(), 6u) << c.help_key;
         EXPECT_LE(c.help_text.size(), 40u) << c.help_text;
     }
-    EXPECT_EQ(lines, 17);
+    EXPECT_EQ(KeyHelpHeight(), lines + 1);
     // No key twice.
     const auto& table = MainKeyTable();
     for (std::size_t i = 0; i < table.size(); ++i) {
         for (std::size_t j = i + 1; j < table.size(); ++j) {
-            EXPECT_FALSE(table[i].key == table[j].key) << i << " and " << j;
+            EXPECT_FALSE(table[i].key.SameKey(table[j].key)) << i << " and " << j;
         }
     }
 }
@@ -381,18 +385,30 @@ TEST_F(LoopTest, AfterDepotDialogSavesOnlyWhenTheDepotChanged) {
     ThreeDepotsWithGaps(1);
     Holding(1).Stueckzahl = 44;
     // The dialog chose depot 3: the holdings in memory are still depot 1's.
-    CurrentDepot = 3;
-    EXPECT_EQ(AfterDepotDialog(1, false), kRedrawDepot);
+    EXPECT_EQ(AfterDepotDialog(DepotChoice{3, false}), kRedrawDepot);
     EXPECT_EQ(CurrentDepot, 3);
     EXPECT_EQ(Holding(1).WKN, "D3");
     ReadAktien(1);
     EXPECT_EQ(Holding(1).Stueckzahl, 44);
 
-    EXPECT_EQ(AfterDepotDialog(1, false), kRedrawDetails);
+    // Left with Esc, or the current depot chosen: nothing is loaded, its name is drawn.
+    Holding(1).Stueckzahl = 55;
+    EXPECT_EQ(AfterDepotDialog(DepotChoice{0, false}), kRedrawDetails);
+    EXPECT_EQ(AfterDepotDialog(DepotChoice{1, false}), kRedrawDetails);
+    EXPECT_EQ(Holding(1).Stueckzahl, 55);
+    ReadAktien(1);
 
-    // After a deletion the depot is loaded without a save before it.
+    // After a deletion the depot is loaded without a save before it: the current one
+    // (depot 1, which the deletion loaded) or the one chosen after it.
     Holding(1).Stueckzahl = 99;
-    EXPECT_EQ(AfterDepotDialog(1, true), kRedrawDepot);
+    EXPECT_EQ(AfterDepotDialog(DepotChoice{0, true}), kRedrawDepot);
+    EXPECT_EQ(CurrentDepot, 1);
+    EXPECT_EQ(Holding(1).Stueckzahl, 44);
+    Holding(1).Stueckzahl = 99;
+    EXPECT_EQ(AfterDepotDialog(DepotChoice{7, true}), kRedrawDepot);
+    EXPECT_EQ(CurrentDepot, 7);
+    EXPECT_EQ(Holding(1).WKN, "D7");
+    ReadAktien(1);
     EXPECT_EQ(Holding(1).Stueckzahl, 44);
 }
 

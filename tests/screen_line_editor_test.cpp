@@ -1,5 +1,5 @@
 // The line editor, key by key on the headless console: the field's cells, the
-// cursor, the result and the two flags.
+// cursor, the text it returns and the key that ended editing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,10 +10,21 @@
 #include "screen/line_editor.h"
 #include "screen_test_util.h"
 
-namespace mardun::testing {
+namespace mardun {
+
+void PrintTo(const EditResult& r, std::ostream* os) {
+    *os << '"' << r.text << "\" outcome " << static_cast<int>(r.outcome);
+}
+
+namespace testing {
 namespace {
 
 constexpr std::uint8_t kField = 0x0F;
+
+// A field left with Enter.
+EditResult Entered(const std::string& text) {
+    return EditResult{text, EditOutcome::kEnter};
+}
 
 Key C(char c) {
     return CharKey(static_cast<std::uint8_t>(c));
@@ -37,12 +48,12 @@ class ScreenLineEditor : public ScreenTest {
 
     // Puts the initial text into the field at window (3, 2), scripts the keys and
     // edits. The result is what EditField returned.
-    std::string Edit(const std::string& initial, int width, const std::vector<Key>& keys,
-                     bool help = false) {
+    EditResult Edit(const std::string& initial, int width, const std::vector<Key>& keys,
+                    bool help = false) {
         WriteXY(3, 2, initial + std::string(static_cast<std::size_t>(width) - initial.size(), ' '),
                 Config.ColorKaufen);
         for (const Key& k : keys) console_->PushKey(k);
-        const std::string result = EditField(3, 2, kField, width, help);
+        const EditResult result = EditField(3, 2, kField, width, help);
         EXPECT_EQ(console_->ScriptLeft(), 0u) << "keys left over";
         width_ = width;
         return result;
@@ -56,16 +67,16 @@ class ScreenLineEditor : public ScreenTest {
 };
 
 TEST_F(ScreenLineEditor, TheFirstTypedKeyReplacesTheText) {
-    EXPECT_EQ(Edit("1234", 8, {C('9'), C('\r')}), std::string("9") + '\r');
+    EXPECT_EQ(Edit("1234", 8, {C('9'), C('\r')}), Entered("9"));
     EXPECT_EQ(Field(), "9       ");
     for (int c = 0; c < 8; ++c) EXPECT_EQ(console_->CellAt(8 + c, 5).attr, kField);
 }
 
 TEST_F(ScreenLineEditor, AMovedCursorKeepsTheText) {
     InsertMode = false;
-    EXPECT_EQ(Edit("1234", 8, {S(kKeyRight), C('9'), C('\r')}), std::string("1934\r"));
+    EXPECT_EQ(Edit("1234", 8, {S(kKeyRight), C('9'), C('\r')}), Entered("1934"));
     InsertMode = true;
-    EXPECT_EQ(Edit("1234", 8, {S(kKeyRight), C('9'), C('\r')}), std::string("19234\r"));
+    EXPECT_EQ(Edit("1234", 8, {S(kKeyRight), C('9'), C('\r')}), Entered("19234"));
     EXPECT_EQ(CursorCell(), 2);
 }
 
@@ -118,9 +129,9 @@ TEST_F(ScreenLineEditor, CtrlTDeletesTheWordRight) {
 
 TEST_F(ScreenLineEditor, AltBackspaceRestoresTheInitialText) {
     InsertMode = false;
-    const std::string result =
+    const EditResult result =
         Edit("ab", 6, {C('x'), C('y'), C('z'), S(kKeyLeft), C(8), S(kKeyAltBackspace), C('\r')});
-    EXPECT_EQ(result, "ab\r");
+    EXPECT_EQ(result, Entered("ab"));
     EXPECT_EQ(Field(), "ab    ");
     EXPECT_EQ(CursorCell(), 1) << "the cursor stays";
 }
@@ -137,26 +148,27 @@ TEST_F(ScreenLineEditor, CopyToTheEditorsClipboardAndToTheDesktop) {
 TEST_F(ScreenLineEditor, PasteFromTheEditorsClipboard) {
     FieldClipboard = "xyz";
     InsertMode = false;
-    EXPECT_EQ(Edit("abc", 8, {S(kKeyRight), S(kKeyAltP), C('\r')}), "axyz\r");
+    EXPECT_EQ(Edit("abc", 8, {S(kKeyRight), S(kKeyAltP), C('\r')}), Entered("axyz"));
     EXPECT_EQ(CursorCell(), 1);
     InsertMode = true;
-    EXPECT_EQ(Edit("abc", 8, {S(kKeyRight), S(kKeyAltP), C('\r')}), "axyzbc\r");
+    EXPECT_EQ(Edit("abc", 8, {S(kKeyRight), S(kKeyAltP), C('\r')}), Entered("axyzbc"));
     // The cursor beyond the text: insert pastes right after it, overwrite leaves
     // blanks between.
     EXPECT_EQ(Edit("ab", 8, {S(kKeyRight), S(kKeyRight), S(kKeyRight), S(kKeyAltP), C('\r')}),
-              "abxyz\r");
+              Entered("abxyz"));
     InsertMode = false;
     EXPECT_EQ(Edit("ab", 8, {S(kKeyRight), S(kKeyRight), S(kKeyRight), S(kKeyAltP), C('\r')}),
-              "ab xyz\r");
+              Entered("ab xyz"));
     // Cut to the field's width.
     InsertMode = true;
-    EXPECT_EQ(Edit("abcdef", 8, {S(kKeyRight), S(kKeyAltP), C('\r')}), "axyzbcde\r");
+    EXPECT_EQ(Edit("abcdef", 8, {S(kKeyRight), S(kKeyAltP), C('\r')}), Entered("axyzbcde"));
 }
 
 TEST_F(ScreenLineEditor, ShiftInsPastesTheDesktopClipboardOverTheField) {
     UseMemoryClipboardForTesting("ab\r\ncd");
     InsertMode = true;  // pasting overwrites whatever the mode
-    EXPECT_EQ(Edit("123456", 8, {S(kKeyRight), ScanKey(kKeyIns, true), C('\r')}), "1abcd6\r");
+    EXPECT_EQ(Edit("123456", 8, {S(kKeyRight), ScanKey(kKeyIns, true), C('\r')}),
+              Entered("1abcd6"));
     EXPECT_EQ(CursorCell(), 5);
     EXPECT_TRUE(InsertMode) << "Shift-Ins does not toggle the mode";
     UseMemoryClipboardForTesting("klmnopqrstuvwxyz");
@@ -170,7 +182,7 @@ TEST_F(ScreenLineEditor, WithoutADesktopClipboardShiftInsAndCtrlInsDoNothing) {
     WriteXY(3, 2, "abc   ", kField);
     const std::vector<Cell> before = console_->ReadRun(1, 1, 80 * 25);
     console_->PushKeys({ScanKey(kKeyIns, true), C(static_cast<char>(0xE0)), C('\r')});
-    EXPECT_EQ(EditField(3, 2, kField, 6, false), "abc\r");
+    EXPECT_EQ(EditField(3, 2, kField, 6, false), Entered("abc"));
     EXPECT_EQ(console_->ReadRun(1, 1, 80 * 25), before);
     EXPECT_EQ(WhereX(), 3) << "the cursor did not move";
 }
@@ -178,28 +190,29 @@ TEST_F(ScreenLineEditor, WithoutADesktopClipboardShiftInsAndCtrlInsDoNothing) {
 TEST_F(ScreenLineEditor, KeysThatEndEditing) {
     struct Case {
         Key key;
-        char last;
+        EditOutcome outcome;
         bool leave;
         bool save;
     };
     const Case cases[] = {
-        {C('\r'), kEditEnter, false, false},
-        {C(27), kEditEsc, true, false},
-        {C('\t'), kEditNext, false, false},
-        {S(kKeyDown), kEditNext, false, false},
-        {S(kKeyShiftTab), kEditPrevious, false, false},
-        {S(kKeyUp), kEditPrevious, false, false},
-        {S(kKeyAltS), kEditSave, true, true},
-        {C('\n'), kEditSave, true, true},
+        {C('\r'), EditOutcome::kEnter, false, false},
+        {C(27), EditOutcome::kEsc, true, false},
+        {C('\t'), EditOutcome::kNext, false, false},
+        {S(kKeyDown), EditOutcome::kNext, false, false},
+        {S(kKeyShiftTab), EditOutcome::kPrevious, false, false},
+        {S(kKeyUp), EditOutcome::kPrevious, false, false},
+        {S(kKeyAltS), EditOutcome::kSave, true, true},
+        {C('\n'), EditOutcome::kSave, true, true},
     };
     for (const Case& c : cases) {
         // The text as edited comes back, not the initial one.
-        const std::string result = Edit("alt", 6, {S(kKeyEnd), C('!'), c.key});
-        EXPECT_EQ(result, std::string("alt!") + c.last) << int(c.key.ch) << "/" << int(c.key.scan);
-        EXPECT_EQ(EditLeave, c.leave) << int(c.key.ch) << "/" << int(c.key.scan);
-        EXPECT_EQ(EditSave, c.save) << int(c.key.ch) << "/" << int(c.key.scan);
+        const EditResult result = Edit("alt", 6, {S(kKeyEnd), C('!'), c.key});
+        EXPECT_EQ(result, (EditResult{"alt!", c.outcome}))
+            << int(c.key.ch) << "/" << int(c.key.scan);
+        EXPECT_EQ(LeavesForm(result.outcome), c.leave) << int(c.key.ch) << "/" << int(c.key.scan);
+        EXPECT_EQ(SavesForm(result.outcome), c.save) << int(c.key.ch) << "/" << int(c.key.scan);
     }
-    EXPECT_EQ(Edit("  lead  ", 8, {C('\r')}), "  lead\r") << "leading blanks stay";
+    EXPECT_EQ(Edit("  lead  ", 8, {C('\r')}), Entered("  lead")) << "leading blanks stay";
 }
 
 TEST_F(ScreenLineEditor, CursorMovesByCellAndByWord) {
@@ -267,7 +280,7 @@ TEST_F(ScreenLineEditor, InsToggelsTheModeAndTheCursorShowsIt) {
 
 TEST_F(ScreenLineEditor, F1ShowsTheHelpAndPutsEverythingBack) {
     // F1, then the key that closes the help, then Enter.
-    EXPECT_EQ(Edit("abc", 6, {S(kKeyRight), S(kKeyF1), C('x'), C('\r')}, true), "abc\r");
+    EXPECT_EQ(Edit("abc", 6, {S(kKeyRight), S(kKeyF1), C('x'), C('\r')}, true), Entered("abc"));
     EXPECT_EQ(CursorCell(), 1) << "the cursor is back on its cell";
     EXPECT_EQ(WindowStack().size(), 1u);
     const std::vector<Cell> before = console_->ReadRun(1, 1, 80 * 25);
@@ -281,6 +294,8 @@ TEST_F(ScreenLineEditor, F1ShowsTheHelpAndPutsEverythingBack) {
     }
     ASSERT_EQ(WindowStack().size(), 2u);
     EXPECT_EQ(Text(37, 4, 6), "[Help]");
+    // Its height follows from the fourteen lines: a blank row above and below them.
+    EXPECT_EQ(WindowStack().back().bottom, 21);
     const char* const expected[] = {
         "Ctrl-→:        Wort rechtst",         "Ctrl-←:        Wort links",
         "Ctrl-T:        Wort rechts löschen",  "↑, Shift TAB:  letztes Feld",
@@ -301,6 +316,19 @@ TEST_F(ScreenLineEditor, F1ShowsTheHelpAndPutsEverythingBack) {
     EXPECT_EQ(console_->ReadRun(1, 1, 80 * 25), before);
 }
 
+TEST_F(ScreenLineEditor, KeyTableNamesEachKeyOnce) {
+    // A key listed twice would never reach its second row; Ins and Shift-Ins are two
+    // keys. Keys that end editing do nothing else; the others never end it.
+    const auto table = EditKeyTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        for (std::size_t j = i + 1; j < table.size(); ++j) {
+            EXPECT_FALSE(table[i].key == table[j].key) << i << " and " << j;
+        }
+        const bool ends = table[i].outcome != EditOutcome::kContinue;
+        EXPECT_NE(ends, table[i].action != nullptr) << i;
+    }
+}
+
 TEST(ScreenEditState, WidthOneDoesNotRunBelowTheFirstCell) {
     ResetLineEditor();
     EditState s = StartEdit(" ");
@@ -317,4 +345,5 @@ TEST(ScreenEditState, WidthOneDoesNotRunBelowTheFirstCell) {
 }
 
 }  // namespace
-}  // namespace mardun::testing
+}  // namespace testing
+}  // namespace mardun

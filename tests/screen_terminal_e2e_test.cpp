@@ -52,10 +52,9 @@ int RunDemo() {
         if (ch == 'e') {
             OpenCenteredWindow(40, 4, 14, Config.ColorKaufen, "[Eingabe]");
             WriteXY(2, 2, "1234", Config.FieldColour);
-            const std::string result = EditField(2, 2, Config.FieldColour, 8, true);
+            const EditResult result = EditField(2, 2, Config.FieldColour, 8, true);
             CloseWindow();
-            WriteAt(3, 13, "Ergebnis: " + result.substr(0, result.size() - 1) + "    ",
-                    Config.ColorNormal);
+            WriteAt(3, 13, "Ergebnis: " + result.text + "    ", Config.ColorNormal);
         }
         if (ch == 'f') throw std::runtime_error("fataler Fehler");
         if (ch == 'p') ::raise(SIGSEGV);

@@ -7,11 +7,12 @@
 #include "core/depot_store.h"
 #include "core/text.h"
 #include "mainscreen/depot_list.h"
-#include "mainscreen/dialog_keys.h"
 #include "platform/keys.h"
-#include "platform/sound.h"
+#include "screen/error_window.h"
+#include "screen/key_reader.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
+#include "screen/yes_no_question.h"
 
 namespace mardun {
 
@@ -21,20 +22,15 @@ constexpr int kNameCol = 4;
 constexpr int kNameWidth = 40;
 
 void ShowDepot1Error() {
-    OpenCenteredWindow(37, 2, 0, Config.ColorWarn, "");
-    WriteXY(2, 1, Cp("Depot 1 kann nicht gelöscht werden"), Config.ColorWarn);
-    ErrorBeep();
-    WaitForKey();
-    CloseWindow();
+    ShowErrorWindow(37, 2, "", {{1, Cp("Depot 1 kann nicht gelöscht werden"), false, 2}});
 }
 
 // Enter on row r: the name of depot r in the line editor. A name is taken when the
 // field is left as a form field is left; Esc, Ctrl-Enter and Alt-S keep the old one.
 void EditDepotName(int r) {
-    const std::string result = EditField(kNameCol, r, Config.FieldColour, kNameWidth, false);
-    const char how = result.empty() ? '\0' : result.back();
-    if (how == 13 || how == 9 || how == 15) {
-        std::string name = Trim(result.substr(0, result.size() - 1));
+    const EditResult result = EditField(kNameCol, r, Config.FieldColour, kNameWidth, false);
+    if (!LeavesForm(result.outcome)) {
+        std::string name = Trim(result.text);
         if (name.empty()) name = "Depot " + IntText(r);
         DepotName(r) = name;  // naming an empty slot creates the depot
     }
@@ -44,7 +40,7 @@ void EditDepotName(int r) {
 
 }  // namespace
 
-bool DepotDialog() {
+DepotChoice DepotDialog() {
     OpenCenteredWindow(45, 13, 0, Config.ColorKaufen, Cp("[Depot auswählen]"));
     WriteXY(2, 11, "Enter", Config.ColorKaufenHi);
     WriteXY(8, 11, Cp("ändern/eingeben"), Config.ColorKaufen);  // change/enter
@@ -56,11 +52,11 @@ bool DepotDialog() {
     WriteXY(30, 12, Cp("löschen"), Config.ColorKaufen);  // delete
     ListDepots();
 
-    bool deleted = false;
+    DepotChoice choice;
     int r = 1;
     InvertBar(kNameCol, r, kNameWidth);
     for (;;) {
-        const DialogKey key = ReadDialogKey();
+        const Key key = ReadKeyPress(Letters::kUpperCase, TypeAhead::kDiscard);
         if (key.Is(27)) break;
         if (key.Is(13)) {
             EditDepotName(r);
@@ -68,7 +64,7 @@ bool DepotDialog() {
         } else if (key.ch >= '1' && key.ch <= '9') {
             const int d = key.ch - '0';
             if (DepotExists(d)) {
-                CurrentDepot = d;
+                choice.chosen = d;
                 break;
             }
         } else if (key.IsScan(kKeyDown) || key.IsScan(kKeyUp)) {
@@ -83,7 +79,7 @@ bool DepotDialog() {
                 ShowDepot1Error();
             } else if (DepotExists(r) && ConfirmDepotDelete(r)) {
                 DeleteDepot(r);
-                deleted = true;
+                choice.deleted = true;
                 ListDepots();
                 r = 1;
                 InvertBar(kNameCol, r, kNameWidth);
@@ -91,26 +87,12 @@ bool DepotDialog() {
         }
     }
     CloseWindow();
-    return deleted;
+    return choice;
 }
 
 bool ConfirmDepotDelete(int k) {
-    OpenCenteredWindow(66, 4, 0, Config.ColorWarn, Cp("[Depot löschen]"));
-    const std::string before = Cp("Depot »");
-    const std::string& name = DepotName(k);
-    int x = 2;
-    WriteXY(x, 2, before, Config.ColorWarn);
-    x += static_cast<int>(before.size());
-    WriteXY(x, 2, name, Config.ColorWarnHi);
-    x += static_cast<int>(name.size());
-    WriteXY(x, 2, Cp("« löschen? [J/N]"), Config.ColorWarn);
-
-    DialogKey key;
-    do {
-        key = ReadDialogKey();
-    } while (!key.Is('J') && !key.Is('N') && !key.Is(27));
-    CloseWindow();
-    return key.Is('J');
+    return AskYesNo(66, Cp("[Depot löschen]"), 2, Cp("Depot »"), DepotName(k),
+                    Cp("« löschen? [J/N]"));
 }
 
 void DeleteDepot(int k) {

@@ -2,11 +2,17 @@
 // The depot dialog (key D): select, name, create and delete depots.
 namespace mardun {
 
-// Runs the dialog. True when a depot was deleted in it: the holdings in memory are
-// then those of depot 1 as loaded, and CurrentDepot is 1 or the depot chosen with a
-// digit afterwards; the caller loads CurrentDepot without saving first. Otherwise
-// CurrentDepot may name another depot whose holdings the caller still has to load.
-bool DepotDialog();
+struct DepotChoice {
+    // The depot taken over with its digit; 0 when the dialog was left with Esc.
+    int chosen = 0;
+    // A depot was deleted: the holdings in memory are then those of depot 1 as loaded,
+    // and the caller loads the chosen depot (or depot 1) without saving first.
+    bool deleted = false;
+};
+
+// Runs the dialog. It names, creates and deletes depots; switching to the chosen one
+// is the caller's work.
+DepotChoice DepotDialog();
 
 // "Depot »name« löschen? [J/N]" for depot k; true when answered with J.
 bool ConfirmDepotDelete(int k);

@@ -238,20 +238,19 @@ bool HoldingDialog(int index) {
     bool cancelled = false;
     int f = 1;
     for (;;) {
-        const std::string result =
+        const EditResult result =
             EditField(kFieldCol, f, Config.FieldColour, Field(f).width, false);
-        const char how = result.empty() ? '\0' : result.back();
-        if (how == 27) {
+        if (result.outcome == EditOutcome::kEsc) {
             cancelled = true;
             break;
         }
-        TakeField(Holding(index), f, result.substr(0, result.empty() ? 0 : result.size() - 1));
-        if (how == 15) {
+        TakeField(Holding(index), f, result.text);
+        if (result.outcome == EditOutcome::kPrevious) {
             f = f == 1 ? kFieldCount : f - 1;
-        } else if (how == 9 || how == 13) {
+        } else if (result.outcome == EditOutcome::kNext || result.outcome == EditOutcome::kEnter) {
             f = f == kFieldCount ? 1 : f + 1;
         }
-        if (EditSave || EditLeave) break;
+        if (LeavesForm(result.outcome)) break;
     }
 
     if (cancelled) {

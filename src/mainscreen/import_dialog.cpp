@@ -6,7 +6,7 @@
 #include "core/depot_store.h"
 #include "core/sorting.h"
 #include "core/text.h"
-#include "platform/sound.h"
+#include "screen/error_window.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
 
@@ -17,12 +17,8 @@ constexpr int kNameCol = 13;
 constexpr int kNameWidth = 63;
 
 void ShowCannotLoad() {
-    OpenCenteredWindow(40, 3, 0, Config.ColorWarn, "[Fehler]");
-    WriteCentered(1, "Kann Datei nicht laden", Config.ColorWarnHi);
-    WriteCentered(2, "Weiter mit beliebiger Taste", Config.ColorWarn);
-    ErrorBeep();
-    WaitForKey();
-    CloseWindow();
+    ShowErrorWindow(40, 3, "[Fehler]",
+                    {{1, "Kann Datei nicht laden", true}, {2, "Weiter mit beliebiger Taste"}});
 }
 
 }  // namespace
@@ -34,13 +30,13 @@ bool ImportDialog() {
     WriteHotText(2, 3, "E^n^t^e^r^ OK, E^s^c^ Abbruch", Config.ColorKaufenHi);
 
     for (;;) {
-        const std::string result = EditField(kNameCol, 1, Config.ColorNormal, kNameWidth, true);
-        if (EditLeave) {
+        const EditResult result = EditField(kNameCol, 1, Config.ColorNormal, kNameWidth, true);
+        if (LeavesForm(result.outcome)) {
             CloseWindow();
             return false;
         }
         // The name as typed; one without a directory is in the current directory.
-        const std::string name = result.substr(0, result.size() - 1);
+        const std::string& name = result.text;
         if (FileExists(name)) {
             CloseWindow();
             ImportDepotFile(CurrentDepot, name);

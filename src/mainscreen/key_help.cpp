@@ -1,13 +1,24 @@
 // The key help (F1), drawn from the main screen's key table so that it always names
 // the commands the loop really has.
+#include "mainscreen/key_help.h"
+
 #include "core/config.h"
 #include "mainscreen/main_loop.h"
 #include "screen/windows.h"
 
 namespace mardun {
 
+int KeyHelpHeight() {
+    int lines = 0;
+    for (const KeyCommand& command : MainKeyTable()) {
+        if (!command.help_text.empty()) ++lines;
+    }
+    // The interior holds height - 1 rows.
+    return lines + 1;
+}
+
 void ShowKeyHelp() {
-    OpenCenteredWindow(50, 18, 0, Config.ColorKaufen, "[Tastaturbelegung]");
+    OpenCenteredWindow(50, KeyHelpHeight(), 0, Config.ColorKaufen, "[Tastaturbelegung]");
     int row = 0;
     for (const KeyCommand& command : MainKeyTable()) {
         if (command.help_text.empty()) continue;

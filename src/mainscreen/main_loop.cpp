@@ -7,24 +7,28 @@
 #include "core/version.h"
 #include "links/wget_cmd.h"
 #include "mainscreen/depot_dialog.h"
+#include "mainscreen/depot_switch.h"
 #include "mainscreen/export_menu.h"
 #include "mainscreen/holding_delete.h"
 #include "mainscreen/holding_dialog.h"
 #include "mainscreen/import_dialog.h"
 #include "mainscreen/info_window.h"
+#include "mainscreen/key_help.h"
 #include "mainscreen/main_view.h"
 #include "mainscreen/move_copy_dialog.h"
+#include "mainscreen/online_run.h"
 #include "mainscreen/sort_menu.h"
 #include "mainscreen/split_dialog.h"
 #include "platform/keys.h"
 #include "quotes/read_quotes.h"
+#include "screen/key_reader.h"
 #include "screen/windows.h"
 
 namespace mardun {
 namespace {
 
-// --- Commands on the current holding and the dialogs. The dialogs are filled in
-// here as they arrive; each handler says what its dialog changes on the screen.
+// --- Commands on the current holding and the dialogs; each handler says what its
+// dialog changes on the screen.
 
 // Enter: change the current holding. Nothing is saved at once.
 RedrawSet ChangeHolding() {
@@ -49,9 +53,7 @@ RedrawSet DeleteHolding() {
 
 // D: the depot dialog; it may switch, create, rename or delete depots.
 RedrawSet DepotCommand() {
-    const int remembered = CurrentDepot;
-    const bool deleted = DepotDialog();
-    return AfterDepotDialog(remembered, deleted);
+    return AfterDepotDialog(DepotDialog());
 }
 
 // V and K: move or copy the current holding into another depot. The reload makes a
@@ -145,35 +147,29 @@ RedrawSet Leave() {
     return kLeaveLoop;
 }
 
-constexpr MainKey Char(int ch) {
-    return MainKey{ch, 0};
-}
-constexpr MainKey Scan(int scan) {
-    return MainKey{0, scan};
-}
-
 std::vector<KeyCommand> BuildKeyTable() {
     return {
-        {Scan(kKeyUp), false, Cp("↑↓"), Cp("Aktie auswählen"), Up},
-        {Scan(kKeyDown), false, "", "", Down},
-        {Scan(kKeyIns), false, "Einfg", Cp("Aktie in's Depot aufnehmen"), BuyHolding},
-        {Scan(kKeyDel), true, "Entf", Cp("Aktie aus dem Depot löschen"), DeleteHolding},
-        {Char(kKeyEnter), true, "Enter", "Aktie bearbeiten", ChangeHolding},
-        {Char('S'), false, "S", "Aktien sortieren", Sort},
-        {Char('R'), false, "R", "Kurse neu einlesen", RereadQuotes},
-        {Char('E'), false, "E", "Kurse/Depot exportieren", Export},
-        {Char('D'), false, "D", Cp("Depot auswählen, anlegen, löschen"), DepotCommand},
-        {Scan(kKeyLeft), false, Cp("←→"), Cp("Voriges,nächstes Depot auswählen"), PreviousDepot},
-        {Scan(kKeyRight), false, "", "", NextDepot},
-        {Char('V'), true, "V", "Aktie in anderes Depot verschieben", MoveHolding},
-        {Char('K'), true, "K", "Aktie in anderes Depot kopieren", CopyHolding},
-        {Char(kKeySpace), false, "Space", "Diskret an/aus (Schalter)", ToggleDiscreet},
-        {Char('W'), false, "W", Cp("wget.cmd ausführen (online)"), Online},
-        {Char('P'), true, "P", "Aktien-Split", SplitHolding},
-        {Char('I'), true, "I", "Aktien-Info", ShowInfo},
-        {Char('M'), false, "M", "Depot importieren", ImportDepot},
-        {Scan(kKeyAltX), false, "Alt-X", std::string("Mardun v") + VersionText + " beenden", Leave},
-        {Scan(kKeyF1), false, "", "", KeyHelp},
+        {ScanKey(kKeyUp), false, Cp("↑↓"), Cp("Aktie auswählen"), Up},
+        {ScanKey(kKeyDown), false, "", "", Down},
+        {ScanKey(kKeyIns), false, "Einfg", Cp("Aktie in's Depot aufnehmen"), BuyHolding},
+        {ScanKey(kKeyDel), true, "Entf", Cp("Aktie aus dem Depot löschen"), DeleteHolding},
+        {CharKey(kKeyEnter), true, "Enter", "Aktie bearbeiten", ChangeHolding},
+        {CharKey('S'), false, "S", "Aktien sortieren", Sort},
+        {CharKey('R'), false, "R", "Kurse neu einlesen", RereadQuotes},
+        {CharKey('E'), false, "E", "Kurse/Depot exportieren", Export},
+        {CharKey('D'), false, "D", Cp("Depot auswählen, anlegen, löschen"), DepotCommand},
+        {ScanKey(kKeyLeft), false, Cp("←→"), Cp("Voriges,nächstes Depot auswählen"), PreviousDepot},
+        {ScanKey(kKeyRight), false, "", "", NextDepot},
+        {CharKey('V'), true, "V", "Aktie in anderes Depot verschieben", MoveHolding},
+        {CharKey('K'), true, "K", "Aktie in anderes Depot kopieren", CopyHolding},
+        {CharKey(kKeySpace), false, "Space", "Diskret an/aus (Schalter)", ToggleDiscreet},
+        {CharKey('W'), false, "W", Cp("wget.cmd ausführen (online)"), Online},
+        {CharKey('P'), true, "P", "Aktien-Split", SplitHolding},
+        {CharKey('I'), true, "I", "Aktien-Info", ShowInfo},
+        {CharKey('M'), false, "M", "Depot importieren", ImportDepot},
+        {ScanKey(kKeyAltX), false, "Alt-X", std::string("Mardun v") + VersionText + " beenden",
+         Leave},
+        {ScanKey(kKeyF1), false, "", "", KeyHelp},
     };
 }
 
@@ -182,21 +178,6 @@ std::vector<KeyCommand> BuildKeyTable() {
 const std::vector<KeyCommand>& MainKeyTable() {
     static const std::vector<KeyCommand> table = BuildKeyTable();
     return table;
-}
-
-MainKey ReadMainKey(bool discard_typeahead) {
-    MainKey key;
-    const int code = ReadKey();
-    if (code == kKeyExtended) {
-        key.scan = ReadKey();
-    } else {
-        key.ch = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
-    }
-    // A key pressed twice by accident must not run a command twice.
-    if (discard_typeahead) {
-        while (KeyPressed()) ReadKey();
-    }
-    return key;
 }
 
 void RedrawMainScreen(RedrawSet what) {
@@ -216,46 +197,6 @@ void RedrawMainScreen(RedrawSet what) {
     }
 }
 
-int NextExistingDepot(int step) {
-    int d = CurrentDepot;
-    for (int tries = 0; tries < kDepotCount; ++tries) {
-        d += step;
-        if (d < 1) d = kDepotCount;
-        if (d > kDepotCount) d = 1;
-        if (DepotExists(d)) return d;
-    }
-    return CurrentDepot;
-}
-
-void SwitchToDepot(int d) {
-    SaveDepot();
-    ReadAktien(d);
-    ApplySortSetting();
-}
-
-void SaveAndReloadDepot() {
-    SwitchToDepot(CurrentDepot);
-}
-
-RedrawSet AfterDepotDialog(int remembered, bool deleted) {
-    if (deleted) {
-        // The deletion saved and loaded depot 1 already; a save here would be of the
-        // same records again.
-        ReadAktien(CurrentDepot);
-        ApplySortSetting();
-        return kRedrawDepot;
-    }
-    if (CurrentDepot != remembered) {
-        // The holdings in memory still belong to the remembered depot.
-        const int chosen = CurrentDepot;
-        CurrentDepot = remembered;
-        SwitchToDepot(chosen);
-        return kRedrawDepot;
-    }
-    // Its name may have changed.
-    return kRedrawDetails;
-}
-
 void RunMainScreen() {
     InitMainScreen();
     const std::vector<KeyCommand>& table = MainKeyTable();
@@ -265,9 +206,11 @@ void RunMainScreen() {
             DrawHoldingDetails(MainView.CurrentIndex);
             MainView.DetailIndex = MainView.CurrentIndex;
         }
-        const MainKey key = ReadMainKey(true);
+        // A key pressed twice by accident must not run a command twice.
+        const Key key = ReadKeyPress(Letters::kUpperCase, TypeAhead::kDiscard);
         for (const KeyCommand& command : table) {
-            if (!(command.key == key)) continue;
+            // Shift plays no part here: Shift-Ins buys a holding as Ins does.
+            if (!command.key.SameKey(key)) continue;
             if (command.needs_holding && HoldingCount() == 0) break;
             const RedrawSet changed = command.handler();
             if ((changed & kLeaveLoop) != 0) return;

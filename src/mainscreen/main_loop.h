@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
+
 namespace mardun {
 
 void RunMainScreen();
@@ -32,20 +34,10 @@ inline constexpr RedrawSet kRedrawDepot = kRedrawList | kRedrawTotals | kRedrawD
 // Carries out a redraw set on the main screen.
 void RedrawMainScreen(RedrawSet what);
 
-// A key as the main screen reads it: the character, letters a–z upper-cased; for an
-// extended key 0 and the scan code that followed it.
-struct MainKey {
-    int ch = 0;
-    int scan = 0;
-    friend bool operator==(const MainKey&, const MainKey&) = default;
-};
-// One key; with discard_typeahead everything typed after it is thrown away.
-MainKey ReadMainKey(bool discard_typeahead);
-
 using KeyHandler = RedrawSet (*)();
 
 struct KeyCommand {
-    MainKey key;
+    Key key;
     // Acts on the current holding: nothing happens while the depot is empty.
     bool needs_holding = false;
     // Its line in the key help (code page 850); empty for keys without a line of their
@@ -57,27 +49,5 @@ struct KeyCommand {
 
 // The main screen's commands, in the order of the key help.
 const std::vector<KeyCommand>& MainKeyTable();
-
-// The F1 window "[Tastaturbelegung]" (key assignments), drawn from the table.
-void ShowKeyHelp();
-
-// --- Depot changes shared by several commands.
-
-// Saves the depot in memory, loads depot d and puts it into the configured order.
-void SwitchToDepot(int d);
-// Saves the depot in memory, loads it again and puts it into the configured order
-// (after a move or a copy).
-void SaveAndReloadDepot();
-// What follows the depot dialog (key D): remembered is CurrentDepot before it ran,
-// deleted whether it deleted a depot. Returns the redraw.
-RedrawSet AfterDepotDialog(int remembered, bool deleted);
-// The next existing depot from CurrentDepot in steps of -1 or +1, wrapping around;
-// CurrentDepot itself when no other exists.
-int NextExistingDepot(int step);
-
-// --- Key W: runs the download command file on the plain terminal, reads the quotes
-// into all depots and draws the whole main screen again. False when the shell could
-// not be started (the holdings are then left as they were).
-bool OnlineRun();
 
 }  // namespace mardun

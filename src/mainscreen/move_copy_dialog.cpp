@@ -4,26 +4,20 @@
 #include "core/cp850.h"
 #include "core/depot_store.h"
 #include "mainscreen/depot_list.h"
-#include "mainscreen/dialog_keys.h"
-#include "platform/sound.h"
+#include "screen/error_window.h"
+#include "screen/key_reader.h"
 #include "screen/windows.h"
 
 namespace mardun {
 namespace {
 
 void ShowMoveCopyError(bool move) {
-    OpenCenteredWindow(55, 5, 0, Config.ColorWarn, "[Aktie verschieben/kopieren - Fehler]");
-    if (move) {
-        WriteCentered(1, "Aktie kann nicht in das gleiche oder ein", Config.ColorWarnHi);
-        WriteCentered(2, "unbekanntes Depot verschoben werden!", Config.ColorWarnHi);
-    } else {
-        WriteCentered(1, "Aktie kann nicht in ein", Config.ColorWarnHi);
-        WriteCentered(2, "unbekanntes Depot kopiert werden!", Config.ColorWarnHi);
-    }
-    WriteCentered(4, "Weiter mit beliebiger Taste", Config.ColorWarn);
-    ErrorBeep();
-    WaitForKey();
-    CloseWindow();
+    ShowErrorWindow(
+        55, 5, "[Aktie verschieben/kopieren - Fehler]",
+        {{1, move ? "Aktie kann nicht in das gleiche oder ein" : "Aktie kann nicht in ein", true},
+         {2, move ? "unbekanntes Depot verschoben werden!" : "unbekanntes Depot kopiert werden!",
+          true},
+         {4, "Weiter mit beliebiger Taste"}});
 }
 
 }  // namespace
@@ -37,9 +31,9 @@ bool MoveCopyDialog(int pos, bool move) {
     ListDepots();
 
     // Single keys, nothing thrown away: a digit typed quickly still counts.
-    DialogKey key;
+    Key key;
     do {
-        key = ReadSingleKey();
+        key = ReadKeyPress(Letters::kUpperCase, TypeAhead::kKeep);
     } while (!key.Is(27) && !(key.ch >= '1' && key.ch <= '9'));
     CloseWindow();
     if (key.Is(27)) return false;

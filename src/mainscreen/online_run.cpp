@@ -1,5 +1,7 @@
 // Key W: the online run. The download command file runs on the plain terminal, so
 // that the downloader's progress shows; then every depot takes up the new quotes.
+#include "mainscreen/online_run.h"
+
 #include <csignal>
 
 #include "core/config.h"

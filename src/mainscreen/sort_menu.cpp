@@ -1,62 +1,41 @@
 #include "mainscreen/sort_menu.h"
 
-#include <array>
-
 #include "core/config.h"
 #include "core/cp850.h"
 #include "core/depot_store.h"
 #include "core/sorting.h"
-#include "mainscreen/main_loop.h"
 #include "platform/keys.h"
+#include "screen/key_reader.h"
 #include "screen/windows.h"
 
 namespace mardun {
-namespace {
-
-using SortRoutine = void (*)(int lo, int hi);
-
-// The menu lines with their keys, sort routines and the sort mode each one sets.
-struct SortChoice {
-    const char* text;
-    int key;
-    SortRoutine sort;
-    int mode;
-};
-constexpr std::array<SortChoice, 5> kChoices = {{
-    {"W^KN + Name", 'W', SortByWknBoerse, 1},
-    {"K^aufdatum", 'K', SortByKaufdatum, 2},
-    {"V^ortagesänderung", 'V', SortByVortagProzent, 3},
-    {"G^ewinn in Prozent", 'G', SortByGewinnProzent, 4},
-    {"E^s^c^ - zurück", kKeyEsc, nullptr, 0},
-}};
-
-const SortChoice* ChoiceOf(int ch) {
-    for (const SortChoice& choice : kChoices) {
-        if (choice.key == ch) return &choice;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 bool SortMenu() {
     OpenCenteredWindow(30, 6, 0, Config.ColorKaufen, "[Aktien sortieren]");
     SetCurrentAttr(Config.ColorKaufen);
-    for (std::size_t i = 0; i < kChoices.size(); ++i) {
-        WriteHotText(2, static_cast<int>(i) + 1, Cp(kChoices[i].text), Config.ColorKaufenHi);
+    // One line per order, then the way back.
+    int row = 0;
+    for (const SortOrder& order : SortOrders()) {
+        WriteHotText(2, ++row, Cp(order.text), Config.ColorKaufenHi);
     }
+    WriteHotText(2, ++row, Cp("E^s^c^ - zurück"), Config.ColorKaufenHi);
+
     // Extended keys are skipped whole: the scan code of Left (0x4B) is a "K".
-    const SortChoice* choice = nullptr;
-    while (choice == nullptr) {
-        const int ch = ReadMainKey(false).ch;
-        if (ch != 0) choice = ChoiceOf(ch);
+    const SortOrder* chosen = nullptr;
+    for (;;) {
+        const Key key = ReadKeyPress(Letters::kUpperCase, TypeAhead::kKeep);
+        if (key.Is(kKeyEsc)) break;
+        for (const SortOrder& order : SortOrders()) {
+            if (key.Is(order.key)) chosen = &order;
+        }
+        if (chosen != nullptr) break;
     }
-    if (choice->sort != nullptr) {
-        choice->sort(1, HoldingCount());
-        Config.SortMode = choice->mode;
+    if (chosen != nullptr) {
+        chosen->sort(1, HoldingCount());
+        Config.SortMode = chosen->mode;
     }
     CloseWindow();
-    return choice->sort != nullptr;
+    return chosen != nullptr;
 }
 
 }  // namespace mardun

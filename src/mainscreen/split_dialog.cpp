@@ -10,7 +10,7 @@
 #include "core/depot_store.h"
 #include "core/text.h"
 #include "export/grouped_number.h"
-#include "mainscreen/dialog_keys.h"
+#include "screen/key_reader.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
 
@@ -33,12 +33,11 @@ std::optional<long double> EnterFactor() {
     std::string texts[2];  // what each field holds, without trailing blanks
     int f = 0;
     for (;;) {
-        const std::string result =
+        const EditResult result =
             EditField(kFieldCols[f], kRatioRow, Config.ColorNormal, kRatioWidth, false);
-        const char how = result.empty() ? '\0' : result.back();
-        if (how == 27) return std::nullopt;
-        texts[f] = result.substr(0, result.size() - 1);
-        if (EditSave) {
+        if (result.outcome == EditOutcome::kEsc) return std::nullopt;
+        texts[f] = result.text;
+        if (SavesForm(result.outcome)) {
             // Both parts must be valid; otherwise on at the first one that is not.
             if (!RatioPart(texts[0])) {
                 f = 0;
@@ -96,9 +95,9 @@ bool SplitDialog(int pos) {
         // The editor left its own attribute current; the OK line is in the window's.
         SetCurrentAttr(Config.ColorKaufen);
         WriteHotText(2, 7, "OK (E^n^t^e^r^)  Abbruch (E^s^c^)", Config.ColorKaufenHi);
-        DialogKey key;
+        Key key;
         do {
-            key = ReadSingleKey();
+            key = ReadKeyPress(Letters::kUpperCase, TypeAhead::kKeep);
         } while (!key.Is(13) && !key.Is(27));
         applied = key.Is(13);
     }

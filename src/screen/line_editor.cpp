@@ -2,18 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "core/config.h"
 #include "core/cp850.h"
 #include "screen/clipboard.h"
+#include "screen/key_reader.h"
 #include "screen/windows.h"
 
 namespace mardun {
 
 bool InsertMode = true;
 std::string FieldClipboard;
-bool EditLeave = false;
-bool EditSave = false;
 
 namespace {
 
@@ -146,24 +146,90 @@ void PasteDesktopClipboard(EditState& s) {
     if (s.pos >= width) s.pos = width - 1;
 }
 
-// The key help of the editor: rows 2 to 15 of the help window.
-std::array<std::string, 14> HelpLines() {
-    return {
-        Cp("Ctrl-") + '\x1A' + Cp(":        Wort rechtst"),
-        Cp("Ctrl-") + '\x1B' + Cp(":        Wort links"),
-        Cp("Ctrl-T:        Wort rechts löschen"),
-        std::string(1, '\x18') + Cp(", Shift TAB:  letztes Feld"),
-        std::string(1, '\x19') + Cp(", TAB, Enter: Nächstes Feld"),
-        Cp("Pos1:          Erste Spalte"),
-        Cp("Ende:          Letze Spalte"),
-        Cp("Alt-S,Ctrl-Ret:Sichern und Ende"),
-        Cp("Esc:           Bennden ohne sichern"),
-        Cp("Alt-Y:         Feld löschen"),
-        Cp("Alt-C:         Kopieren (Clipboard)"),
-        Cp("Alt-P:         Einfügen (Clipboard)"),
-        Cp("Einfg:         Einfügen an/aus"),
-        Cp("Alt-BackSpace: Undo"),
-    };
+void CursorHome(EditState& s) {
+    s.pos = 0;
+}
+
+void CursorLeft(EditState& s) {
+    const int width = s.Width();
+    if (s.pos > 0) s.pos = s.pos >= width ? std::max(width - 2, 0) : s.pos - 1;
+}
+
+void CursorRight(EditState& s) {
+    if (s.pos < s.Width() - 1) ++s.pos;
+}
+
+// Alt-Y.
+void ClearField(EditState& s) {
+    s.cells.assign(s.cells.size(), ' ');
+    s.pos = 0;
+}
+
+// Alt-Backspace.
+void Undo(EditState& s) {
+    s.cells = s.initial;
+}
+
+void ToggleInsertMode(EditState& /*s*/) {
+    InsertMode = !InsertMode;
+    SetEditCursor();
+}
+
+// Alt-C: the text into the editor's clipboard.
+void CopyToFieldClipboard(EditState& s) {
+    FieldClipboard = TrimRightBlanks(s.cells).substr(0, kMaxFieldText);
+}
+
+// Ctrl-Ins, Ctrl-Del: the text without its blanks to the desktop clipboard, unless
+// the field is full.
+void CopyToDesktopClipboard(EditState& s) {
+    if (s.pos >= s.Width()) return;
+    std::string text = TrimBlanks(s.cells);
+    if (text.size() > kMaxFieldText) text.resize(kMaxFieldText);
+    ClipboardPut(text);  // no clipboard: nothing happens, nothing is said
+}
+
+constexpr EditOutcome kGoOn = EditOutcome::kContinue;
+
+// The key help lists the lines in this order, from row 2 of its window.
+constexpr std::array kBindings = std::to_array<EditBinding>({
+    {ScanKey(kKeyCtrlRight), "Ctrl-→:        Wort rechtst", kGoOn, CursorWordRight},
+    {ScanKey(kKeyCtrlLeft), "Ctrl-←:        Wort links", kGoOn, CursorWordLeft},
+    {CharKey(kKeyCtrlT), "Ctrl-T:        Wort rechts löschen", kGoOn, DeleteWordRight},
+    {ScanKey(kKeyUp), "↑, Shift TAB:  letztes Feld", EditOutcome::kPrevious, nullptr},
+    {ScanKey(kKeyShiftTab), nullptr, EditOutcome::kPrevious, nullptr},
+    {ScanKey(kKeyDown), "↓, TAB, Enter: Nächstes Feld", EditOutcome::kNext, nullptr},
+    {CharKey(kKeyTab), nullptr, EditOutcome::kNext, nullptr},
+    {CharKey(kKeyEnter), nullptr, EditOutcome::kEnter, nullptr},
+    {ScanKey(kKeyHome), "Pos1:          Erste Spalte", kGoOn, CursorHome},
+    {ScanKey(kKeyEnd), "Ende:          Letze Spalte", kGoOn, CursorEnd},
+    {ScanKey(kKeyAltS), "Alt-S,Ctrl-Ret:Sichern und Ende", EditOutcome::kSave, nullptr},
+    {CharKey(kKeyCtrlEnter), nullptr, EditOutcome::kSave, nullptr},
+    {CharKey(kKeyEsc), "Esc:           Bennden ohne sichern", EditOutcome::kEsc, nullptr},
+    {ScanKey(kKeyAltY), "Alt-Y:         Feld löschen", kGoOn, ClearField},
+    {ScanKey(kKeyAltC), "Alt-C:         Kopieren (Clipboard)", kGoOn, CopyToFieldClipboard},
+    {ScanKey(kKeyAltP), "Alt-P:         Einfügen (Clipboard)", kGoOn, PasteFieldClipboard},
+    {ScanKey(kKeyIns), "Einfg:         Einfügen an/aus", kGoOn, ToggleInsertMode},
+    {ScanKey(kKeyAltBackspace), "Alt-BackSpace: Undo", kGoOn, Undo},
+    {ScanKey(kKeyIns, true), nullptr, kGoOn, PasteDesktopClipboard},
+    {ScanKey(kKeyLeft), nullptr, kGoOn, CursorLeft},
+    {ScanKey(kKeyRight), nullptr, kGoOn, CursorRight},
+    {CharKey(kKeyBackspace), nullptr, kGoOn, Backspace},
+    {ScanKey(kKeyDel), nullptr, kGoOn, DeleteAtCursor},
+    {CharKey(kKeyCtrlInsDel), nullptr, kGoOn, CopyToDesktopClipboard},
+    {ScanKey(kKeyF1), nullptr, EditOutcome::kHelp, nullptr},
+});
+
+// The row of key: one for exactly this key first (Shift-Ins is not Ins), else one
+// for the key with Shift or without.
+const EditBinding* FindBinding(const Key& key) {
+    for (const EditBinding& b : kBindings) {
+        if (b.key == key) return &b;
+    }
+    for (const EditBinding& b : kBindings) {
+        if (b.key.SameKey(key)) return &b;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -179,93 +245,21 @@ std::string FieldText(const EditState& state) {
     return TrimRightBlanks(state.cells);
 }
 
+std::span<const EditBinding> EditKeyTable() {
+    return kBindings;
+}
+
 EditOutcome EditKey(EditState& s, Key key, bool help_allowed) {
     ++s.keys;
-    const int width = s.Width();
-    if (key.ch != 0) {
-        switch (key.ch) {
-            case kKeyEnter:
-                return EditOutcome::kEnter;
-            case kKeyEsc:
-                return EditOutcome::kEsc;
-            case kKeyTab:
-                return EditOutcome::kNext;
-            case kKeyCtrlEnter:
-                return EditOutcome::kSave;
-            case kKeyBackspace:
-                Backspace(s);
-                return EditOutcome::kContinue;
-            case kKeyCtrlT:
-                DeleteWordRight(s);
-                return EditOutcome::kContinue;
-            case kKeyCtrlInsDel:
-                if (s.pos < width) {
-                    std::string text = TrimBlanks(s.cells);
-                    if (text.size() > kMaxFieldText) text.resize(kMaxFieldText);
-                    ClipboardPut(text);  // no clipboard: nothing happens, nothing is said
-                }
-                return EditOutcome::kContinue;
-            default:
-                if (IsTypedCharacter(key)) TypeCharacter(s, static_cast<char>(key.ch));
-                return EditOutcome::kContinue;  // other control characters do nothing
-        }
+    const EditBinding* binding = FindBinding(key);
+    if (binding == nullptr) {
+        // Other control characters and extended keys do nothing.
+        if (IsTypedCharacter(key)) TypeCharacter(s, static_cast<char>(key.ch));
+        return EditOutcome::kContinue;
     }
-    switch (key.scan) {
-        case kKeyDown:
-            return EditOutcome::kNext;
-        case kKeyShiftTab:
-        case kKeyUp:
-            return EditOutcome::kPrevious;
-        case kKeyAltS:
-            return EditOutcome::kSave;
-        case kKeyF1:
-            return help_allowed ? EditOutcome::kHelp : EditOutcome::kContinue;
-        case kKeyDel:
-            DeleteAtCursor(s);
-            break;
-        case kKeyAltY:
-            s.cells.assign(s.cells.size(), ' ');
-            s.pos = 0;
-            break;
-        case kKeyAltBackspace:
-            s.cells = s.initial;
-            break;
-        case kKeyIns:
-            if (key.shift) {
-                PasteDesktopClipboard(s);
-            } else {
-                InsertMode = !InsertMode;
-                SetEditCursor();
-            }
-            break;
-        case kKeyLeft:
-            if (s.pos > 0) s.pos = s.pos >= width ? std::max(width - 2, 0) : s.pos - 1;
-            break;
-        case kKeyRight:
-            if (s.pos < width - 1) ++s.pos;
-            break;
-        case kKeyHome:
-            s.pos = 0;
-            break;
-        case kKeyEnd:
-            CursorEnd(s);
-            break;
-        case kKeyCtrlLeft:
-            CursorWordLeft(s);
-            break;
-        case kKeyCtrlRight:
-            CursorWordRight(s);
-            break;
-        case kKeyAltC:
-            FieldClipboard = TrimRightBlanks(s.cells).substr(0, kMaxFieldText);
-            break;
-        case kKeyAltP:
-            PasteFieldClipboard(s);
-            break;
-        default:
-            break;
-    }
-    return EditOutcome::kContinue;
+    if (binding->action != nullptr) binding->action(s);
+    if (binding->outcome == EditOutcome::kHelp && !help_allowed) return EditOutcome::kContinue;
+    return binding->outcome;
 }
 
 void SetEditCursor() {
@@ -279,8 +273,14 @@ void SetEditCursor() {
 void ShowEditHelp() {
     const int x = WhereX();
     const int y = WhereY();
-    OpenWindow(16, 4, 64, 21, Config.ColorKaufen, "[Help]");
-    const auto lines = HelpLines();
+    std::vector<std::string> lines;
+    for (const EditBinding& b : kBindings) {
+        if (b.help != nullptr) lines.push_back(Cp(b.help));
+    }
+    // A blank row above the lines and one below them.
+    constexpr int kTop = 4;
+    OpenWindow(16, kTop, 64, kTop + static_cast<int>(lines.size()) + 3, Config.ColorKaufen,
+               "[Help]");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         WriteXY(2, static_cast<int>(i) + 2, lines[i], Config.ColorKaufen);
     }
@@ -289,9 +289,7 @@ void ShowEditHelp() {
     GotoXY(x, y);
 }
 
-std::string EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed) {
-    EditLeave = false;
-    EditSave = false;
+EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed) {
     width = std::clamp(width, 1, 79);
     GotoXY(x, y);
     EditState s = StartEdit(ReadScreenText(x, y, width));
@@ -303,50 +301,24 @@ std::string EditField(int x, int y, std::uint8_t attr, int width, bool help_allo
     for (;;) {
         SetCurrentAttr(attr);
         SetEditCursor();
-        Key key;
-        key.ch = static_cast<std::uint8_t>(ReadKey());
-        if (key.ch == 0) key.scan = static_cast<std::uint8_t>(ReadKey());
-        key.shift = ShiftPressed();
+        const Key key = ReadKeyPress(Letters::kAsTyped, TypeAhead::kKeep);
         CursorOff();
         const EditOutcome outcome = EditKey(s, key, help_allowed);
         WriteXY(x, y, s.cells, attr);
         GotoXY(x + s.CursorCell(), y);
 
-        char last = 0;
-        switch (outcome) {
-            case EditOutcome::kContinue:
-                continue;
-            case EditOutcome::kHelp:
-                ShowEditHelp();
-                continue;
-            case EditOutcome::kEnter:
-                last = kEditEnter;
-                break;
-            case EditOutcome::kEsc:
-                last = kEditEsc;
-                EditLeave = true;
-                break;
-            case EditOutcome::kNext:
-                last = kEditNext;
-                break;
-            case EditOutcome::kPrevious:
-                last = kEditPrevious;
-                break;
-            case EditOutcome::kSave:
-                last = kEditSave;
-                EditLeave = true;
-                EditSave = true;
-                break;
+        if (outcome == EditOutcome::kContinue) continue;
+        if (outcome == EditOutcome::kHelp) {
+            ShowEditHelp();
+            continue;
         }
-        return FieldText(s).substr(0, kMaxFieldText) + last;
+        return EditResult{FieldText(s).substr(0, kMaxFieldText), outcome};
     }
 }
 
 void ResetLineEditor() {
     InsertMode = true;
     FieldClipboard.clear();
-    EditLeave = false;
-    EditSave = false;
 }
 
 }  // namespace mardun

@@ -4,6 +4,7 @@
 // by key and writes it back after every key. The key handling is a state machine of
 // its own (EditKey), so it can be tested without drawing.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,28 +16,44 @@ namespace mardun {
 extern bool InsertMode;
 // The editor's own clipboard for Alt-C and Alt-P (at most 80 characters).
 extern std::string FieldClipboard;
-// Set by the key that ended the last EditField: leave the form (Esc, Alt-S,
-// Ctrl-Enter), and save when leaving (Alt-S, Ctrl-Enter).
-extern bool EditLeave;
-extern bool EditSave;
 
-// The result's last character: which key ended editing.
-inline constexpr char kEditEnter = 13;
-inline constexpr char kEditEsc = 27;
-inline constexpr char kEditNext = 9;       // Tab, Down
-inline constexpr char kEditPrevious = 15;  // Shift-Tab, Up
-inline constexpr char kEditSave = 0;       // Alt-S, Ctrl-Enter
+// What one key asks of the editor (EditKey), and the key that ended editing
+// (EditField: kEnter, kEsc, kNext, kPrevious or kSave).
+enum class EditOutcome {
+    kContinue,  // go on reading keys
+    kHelp,      // show the key help, then go on
+    kEnter,
+    kEsc,       // leave the form without saving
+    kNext,      // Tab, Down
+    kPrevious,  // Shift-Tab, Up
+    kSave,      // Alt-S, Ctrl-Enter: leave the form and save
+};
 
-// Edits the field of width cells at (x, y) of the output window in attr. Returns the
-// field's text without trailing blanks, followed by one of the characters above.
+// The form is left: Esc, Alt-S or Ctrl-Enter.
+constexpr bool LeavesForm(EditOutcome outcome) {
+    return outcome == EditOutcome::kEsc || outcome == EditOutcome::kSave;
+}
+// The form is left and its changes kept: Alt-S or Ctrl-Enter.
+constexpr bool SavesForm(EditOutcome outcome) {
+    return outcome == EditOutcome::kSave;
+}
+
+struct EditResult {
+    std::string text;  // the field's text without trailing blanks, at most 80 characters
+    EditOutcome outcome = EditOutcome::kEnter;
+
+    friend bool operator==(const EditResult&, const EditResult&) = default;
+};
+
+// Edits the field of width cells at (x, y) of the output window in attr.
 // help_allowed: F1 shows the key help.
-std::string EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed);
+EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed);
 
 // The cursor of the current mode: a line at the bottom for insert, a block for
 // overwrite.
 void SetEditCursor();
 
-// InsertMode on, the editor's clipboard empty, both flags clear (tests).
+// InsertMode on, the editor's clipboard empty (tests).
 void ResetLineEditor();
 
 // --- The state machine behind EditField.
@@ -52,16 +69,6 @@ struct EditState {
     int CursorCell() const { return pos < Width() ? pos : Width() - 1; }
 };
 
-enum class EditOutcome {
-    kContinue,  // go on reading keys
-    kHelp,      // show the key help, then go on
-    kEnter,
-    kEsc,
-    kNext,
-    kPrevious,
-    kSave,
-};
-
 EditState StartEdit(std::string_view field_text);
 // Acts on one key (the key counter counts it). Clipboard keys use FieldClipboard
 // and the desktop clipboard; Ins toggles InsertMode.
@@ -69,7 +76,23 @@ EditOutcome EditKey(EditState& state, Key key, bool help_allowed);
 // The field's text as a caller sees it: trailing blanks removed.
 std::string FieldText(const EditState& state);
 
-// The help window of F1.
+// One row of the editor's key table: the key, its line in the help window, and what
+// it does. Keys that end editing have an outcome and no action.
+using EditAction = void (*)(EditState& state);
+struct EditBinding {
+    Key key;
+    // The whole line in the help window (UTF-8); nullptr for keys without a line of
+    // their own (the further keys of a line that names several, and keys not listed).
+    const char* help;
+    EditOutcome outcome;
+    EditAction action;
+};
+
+// The editor's keys, those with a help line in its order first. Other characters
+// from the blank on are typed; other keys do nothing.
+std::span<const EditBinding> EditKeyTable();
+
+// The help window of F1, drawn from the key table.
 void ShowEditHelp();
 
 }  // namespace mardun

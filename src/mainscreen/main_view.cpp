@@ -1,5 +1,7 @@
 // The main screen: the table of the current depot's holdings with the selection bar,
 // the detail panel (Details) of the current holding and the two lines of depot totals.
+#include "mainscreen/main_view.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -12,7 +14,6 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "export/grouped_number.h"
-#include "mainscreen/main_view.h"
 #include "screen/windows.h"
 
 namespace mardun {
