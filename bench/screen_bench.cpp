@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "platform/terminal_console.h"
 #include "screen/windows.h"
 

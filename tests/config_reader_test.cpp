@@ -17,10 +17,11 @@
 
 #include "app/run.h"
 #include "core/config.h"
-#include "core/cp850.h"
-#include "core/fatal_error.h"
 #include "core/real48.h"
 #include "core_test_util.h"
+#include "platform/cp850.h"
+#include "platform/error_text.h"
+#include "platform/fatal_error.h"
 #include "platform/sound.h"
 
 namespace mardun {

@@ -5,12 +5,13 @@
 
 #include <filesystem>
 
+#include "core/program_dir.h"
 #include "core/sorting.h"
-#include "core/text.h"
 #include "mainscreen/export_menu.h"
 #include "mainscreen/main_loop.h"
 #include "mainscreen/sort_menu.h"
 #include "mainscreen_test_util.h"
+#include "platform/error_text.h"
 #include "platform/keys.h"
 #include "platform/sound.h"
 #include "screen/clock.h"

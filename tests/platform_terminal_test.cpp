@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "platform/terminal_console.h"
 
 namespace mardun {

@@ -6,9 +6,9 @@
 
 #include "calendar/calendar.h"
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/log.h"
+#include "platform/cp850.h"
 #include "quotes/fund_page.h"
 #include "quotes/read_quotes.h"
 #include "quotes_fixture.h"

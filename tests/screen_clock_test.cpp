@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/config.h"
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "platform/headless_console.h"
 #include "platform/terminal_console.h"
 #include "screen/clock.h"

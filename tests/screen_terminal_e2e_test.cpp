@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "platform/console.h"
+#include "platform/cp850.h"
 #include "screen/clock.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"

@@ -1,8 +1,8 @@
 // The error window of a CSV export whose file could not be created. The export itself
 // has written the log line.
 #include "core/config.h"
-#include "core/text.h"
 #include "mainscreen/export_menu.h"
+#include "platform/error_text.h"
 #include "platform/sound.h"
 #include "screen/windows.h"
 

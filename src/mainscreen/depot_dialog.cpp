@@ -3,11 +3,12 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/number_text.h"
+#include "core/strings.h"
 #include "mainscreen/depot_list.h"
 #include "mainscreen/dialog_keys.h"
+#include "platform/cp850.h"
 #include "platform/keys.h"
 #include "platform/sound.h"
 #include "screen/line_editor.h"

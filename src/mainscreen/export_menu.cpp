@@ -3,9 +3,9 @@
 #include <array>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "export/exports.h"
 #include "mainscreen/main_loop.h"
+#include "platform/cp850.h"
 #include "platform/keys.h"
 #include "screen/windows.h"
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/strings.h"
 #include "links/wget_cmd.h"
 #include "mainscreen/dialog_keys.h"
+#include "platform/cp850.h"
 #include "screen/windows.h"
 
 namespace mardun {
@@ -40,6 +40,5 @@ void RemoveHolding(int pos) {
     EraseHolding(pos);
     WriteWGetCmd();  // saves the depot first
 }
-
 
 }  // namespace mardun

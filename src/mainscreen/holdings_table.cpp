@@ -6,13 +6,13 @@
 
 #include "calendar/calendar.h"
 #include "core/config.h"
-#include "core/cp850.h"
+#include "core/date_text.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
+#include "core/grouped_number.h"
 #include "core/number_text.h"
-#include "core/text.h"
-#include "export/grouped_number.h"
 #include "mainscreen/main_view.h"
+#include "platform/cp850.h"
 #include "screen/windows.h"
 
 namespace mardun {
@@ -28,10 +28,6 @@ constexpr int kMaxDays = 9999;
 constexpr char kFrameLine = '\xB3';  // │
 constexpr char kArrowUp = '\x1E';    // ▲
 constexpr char kArrowDown = '\x1F';  // ▼
-
-std::string Blanks(int count) {
-    return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
-}
 
 // Colour by the sign of a value: losses in COLORMINUS, everything else in COLORPLUS.
 std::uint8_t SignColour(long double value) {
@@ -70,7 +66,7 @@ void WriteLabel(int col, int row, std::string_view utf8) {
 // A value with the cells of its place blanked first in clear_attr.
 void WriteValue(int col, int row, int cleared, std::uint8_t clear_attr, const std::string& text,
                 std::uint8_t attr) {
-    if (cleared > 0) WriteAt(col, row, Blanks(cleared), clear_attr);
+    if (cleared > 0) WriteAt(col, row, RepeatChar(' ', cleared), clear_attr);
     WriteAt(col, row, text, attr);
 }
 
@@ -146,7 +142,7 @@ void DrawHoldingRow(int index, int row) {
     // price corrected for a decimal error (Komma: decimal point) comes first.
     auto field_colour = [&](std::uint8_t own) { return watch ? watched : own; };
 
-    WriteXY(1, row, Blanks(ScreenCols() - 2), normal);
+    WriteXY(1, row, RepeatChar(' ', ScreenCols() - 2), normal);
 
     std::uint8_t name_colour = normal;
     if ((a.Status & (1u << kStatusKommaFehler)) != 0) {
@@ -157,14 +153,16 @@ void DrawHoldingRow(int index, int row) {
     WriteField(1, row, NameColumnText(a), name_colour);
 
     WriteField(18, row, RealText(a.Stueckpreis, 9, 2), field_colour(normal));
-    WriteField(28, row, discreet ? Blanks(6) : IntWidthText(a.Stueckzahl, 6), field_colour(normal));
+    WriteField(28, row, discreet ? RepeatChar(' ', 6) : IntWidthText(a.Stueckzahl, 6),
+               field_colour(normal));
     WriteField(35, row, RealText(a.Kurs, 9, 2),
                field_colour(IsToday(a.Kursdatum) ? normal : Config.ColorKursdatum));
 
     const long double gain_percent = GewinnProzent(index);
     const std::uint8_t gain_colour = field_colour(SignColour(gain_percent));
     WriteField(70, row, SignedText(gain_percent, 8, 2) + "%", gain_colour);
-    WriteField(59, row, discreet ? Blanks(11) : SignedText(Istwert(index) - Kaufwert(index), 11, 2),
+    WriteField(59, row,
+               discreet ? RepeatChar(' ', 11) : SignedText(Istwert(index) - Kaufwert(index), 11, 2),
                gain_colour);
 
     const int days = ShownDays(a.Kaufdatum);
@@ -184,7 +182,7 @@ void DrawHoldingDetails(int index) {
     if (index < 1 || index > HoldingCount()) {
         // No holding to show: an empty panel that still names the depot.
         for (int row : {r + 2, r + 3, r + 5, r + 6, r + 7, r + 8}) {
-            WriteAt(2, row, Blanks(ScreenCols() - 2), normal);
+            WriteAt(2, row, RepeatChar(' ', ScreenCols() - 2), normal);
         }
         DrawDetailLabels(r);
         DrawDepotNameDetail(r);
@@ -218,7 +216,7 @@ void DrawHoldingDetails(int index) {
     const long double units = a.Stueckzahl;
     if (Config.DiskretMode) {
         WriteValue(54, r + 8, 10, normal, std::string(), hi);
-        WriteAt(69, r + 8, Blanks(10), Config.ColorMinus);
+        WriteAt(69, r + 8, RepeatChar(' ', 10), Config.ColorMinus);
     } else {
         WriteValue(54, r + 8, 10, normal, RealText(kurs * units, 10, 2), hi);
         WriteAt(69, r + 8, SignedText(change * units, 10, 2), SignColour(change));
@@ -233,25 +231,25 @@ void DrawTotals() {
     const long double vortag = DepotVortagWert();
     const long double day_percent = DepotVortagProzent();
 
-    WriteAt(2, rows - 2, Cp("Veränderung Vortag:") + Blanks(26), Config.ColorNormal);
+    WriteAt(2, rows - 2, Cp("Veränderung Vortag:") + RepeatChar(' ', 26), Config.ColorNormal);
     std::string change = SignedText(day_percent, 0, 2) + "%";
     if (!discreet) change += " (" + SignedText(ist - vortag, 0, 2) + " EUR)";
     WriteAt(22, rows - 2, change, SignColour(day_percent));
 
     const int row = rows - 1;
     WriteAt(2, row, "Depotwert Kauf:", Config.ColorNormal);
-    WriteAt(17, row, discreet ? Blanks(10) : RealText(kauf, 10, 2), Config.ColorFix);
+    WriteAt(17, row, discreet ? RepeatChar(' ', 10) : RealText(kauf, 10, 2), Config.ColorFix);
     WriteAt(28, row, "Ist:", Config.ColorNormal);
-    WriteAt(32, row, discreet ? Blanks(10) : RealText(ist, 10, 2), Config.ColorNormalHi);
+    WriteAt(32, row, discreet ? RepeatChar(' ', 10) : RealText(ist, 10, 2), Config.ColorNormalHi);
     WriteAt(43, row, "GewinnE:", Config.ColorNormal);
     if (discreet) {
-        WriteAt(51, row, Blanks(10), Config.ColorMinus);
+        WriteAt(51, row, RepeatChar(' ', 10), Config.ColorMinus);
     } else {
         WriteAt(51, row, SignedText(ist - kauf, 10, 2), SignColour(ist - kauf));
     }
     WriteAt(62, row, "Gewinn%:", Config.ColorNormal);
     if (kauf > 0) {
-        const long double percent = ist * 100 / kauf - 100;
+        const long double percent = DepotGewinnProzent();
         WriteAt(71, row, SignedText(percent, 8, 2), SignColour(percent));
     } else {
         WriteAt(72, row, SignedText(0, 8, 2), Config.ColorPlus);

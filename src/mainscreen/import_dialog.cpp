@@ -5,7 +5,7 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/sorting.h"
-#include "core/text.h"
+#include "platform/files.h"
 #include "platform/sound.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"

@@ -1,7 +1,6 @@
 #include "mainscreen/main_loop.h"
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
 #include "core/sorting.h"
 #include "core/version.h"
@@ -16,6 +15,7 @@
 #include "mainscreen/move_copy_dialog.h"
 #include "mainscreen/sort_menu.h"
 #include "mainscreen/split_dialog.h"
+#include "platform/cp850.h"
 #include "platform/keys.h"
 #include "quotes/read_quotes.h"
 #include "screen/windows.h"

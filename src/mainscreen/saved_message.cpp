@@ -1,7 +1,7 @@
 // The confirmation after an export: the file's full name for two seconds.
 #include "core/config.h"
-#include "core/cp850.h"
 #include "mainscreen/export_menu.h"
+#include "platform/cp850.h"
 #include "screen/windows.h"
 
 namespace mardun {

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
 #include "core/sorting.h"
 #include "mainscreen/main_loop.h"
+#include "platform/cp850.h"
 #include "platform/keys.h"
 #include "screen/windows.h"
 

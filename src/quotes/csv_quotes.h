@@ -53,10 +53,8 @@ bool ReadKursEUR(int pos);
 // "19.01.2001 17:35" or "19.01.2001" (23:00). Throws ConversionError.
 std::uint32_t StrToKursDatum(std::string_view text);
 
-// Rewrites the file so that every line break is CR LF. Silent when it cannot be opened.
+// Rewrites the file so that every line break is CR LF (NormalizeLineBreaks). Silent when it cannot
+// be opened.
 void AdjustFileLineBreaks(const std::string& file_name);
-
-// The byte work of AdjustFileLineBreaks: LF, CR and CR LF all become CR LF.
-std::string NormalizeLineBreaks(std::string_view bytes);
 
 }  // namespace mardun

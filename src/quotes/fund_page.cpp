@@ -2,11 +2,14 @@
 
 #include "calendar/calendar.h"
 #include "core/config.h"
+#include "core/data_file_name.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/log.h"
+#include "core/number_parse.h"
+#include "core/number_text.h"
+#include "core/program_dir.h"
 #include "platform/files.h"
 #include "quotes/csv_quotes.h"
-#include "quotes/data_file_name.h"
 
 namespace mardun {
 namespace {
@@ -16,13 +19,11 @@ constexpr std::size_t kNameLimit = 60;
 // The page's numbers are German: a comma may be the decimal point. What is not a
 // number stores 0 without complaint; the page has no other way to say "no quote".
 long double LenientReal(const std::string& text) {
-    const long double v = ValReal(text);
-    return ValError != 0 ? 0 : v;
+    return ValReal(text).value_or(0);
 }
 
 std::int32_t LenientInt(const std::string& text) {
-    const std::int32_t v = ValInt(text);
-    return ValError != 0 ? 0 : v;
+    return ValInt(text).value_or(0);
 }
 
 // Steps 1 to 9 of the page layout. False when the page ends before the layout does;

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/config.h"
-#include "core/text.h"
+#include "core/number_text.h"
 #include "screen/windows.h"
 
 namespace mardun {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/config.h"
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "screen/clipboard.h"
 #include "screen/windows.h"
 
