@@ -79,7 +79,7 @@ class ScreenClock : public ::testing::Test {
 TEST_F(ScreenClock, RunsWhileTheMainThreadDrawsAndStopsWhenTold) {
     HeadlessConsole& console = UseHeadlessConsole(80, 25);
     InitWindows();
-    Config.FieldColour = 0x0F;
+    Config.FieldColor = 0x0F;
     StartClock();
     EXPECT_TRUE(ClockRunning());
     StartClock();  // running already: nothing

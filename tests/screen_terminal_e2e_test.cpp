@@ -51,8 +51,8 @@ int RunDemo() {
         if (ch == 0 && scan == kKeyAltX) break;
         if (ch == 'e') {
             OpenCenteredWindow(40, 4, 14, Config.ColorKaufen, "[Eingabe]");
-            WriteXY(2, 2, "1234", Config.FieldColour);
-            const std::string result = EditField(2, 2, Config.FieldColour, 8, true);
+            WriteXY(2, 2, "1234", Config.FieldColor);
+            const std::string result = EditField(2, 2, Config.FieldColor, 8, true);
             CloseWindow();
             WriteAt(3, 13, "Ergebnis: " + result.substr(0, result.size() - 1) + "    ",
                     Config.ColorNormal);

@@ -16,7 +16,7 @@ namespace {
 // A change in percent, green with its sign when it is a rise or none, red when it is a
 // fall. The minus is written here as well, so red always comes with a minus even when
 // the value rounds to 0.00.
-std::string ColouredChange(long double v) {
+std::string ColoredChange(long double v) {
     if (v > 0) return "<font color=\"#009f00\">+" + RealText(v, 0, 2);
     if (v == 0) return "<font color=\"#009f00\">&plusmn;" + RealText(v, 0, 2);
     return "<font color=\"#ee0000\">-" + RealText(std::fabs(v), 0, 2);
@@ -38,12 +38,12 @@ void AppendBlock(std::string& out, int pos) {
     AppendLine(out, "<td nowrap>Kurs<br> " + HtmlEscape(a.Waehrung) + " " + RealText(a.Kurs, 0, 2) +
                         "</td>");
     AppendLine(out, "<td nowrap>Vortag, &Auml;nderung<br>" + RealText(a.Vortag, 0, 2) + ", " +
-                        ColouredChange(p) + "%</font></td>");
+                        ColoredChange(p) + "%</font></td>");
     AppendLine(out, "<td nowrap>Kursspanne<br>" + RealText(a.TagesTief, 0, 2) + " - " +
                         RealText(a.TagesHoch, 0, 2) + "</td>");
     AppendLine(out, "<td nowrap>Volumen<br>" + IntText(a.Handelsvol) + "</td>");
     AppendLine(out, "<td nowrap>Kaufkurs, &Auml;nderung<br>" + RealText(a.Stueckpreis, 0, 2) +
-                        ", " + ColouredChange(g) + "%</td>");
+                        ", " + ColoredChange(g) + "%</td>");
     AppendLine(out, "</tr>");
 }
 

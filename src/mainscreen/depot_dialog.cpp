@@ -32,7 +32,7 @@ void ShowDepot1Error() {
 // Enter on row r: the name of depot r in the line editor. A name is taken when the
 // field is left as a form field is left; Esc, Ctrl-Enter and Alt-S keep the old one.
 void EditDepotName(int r) {
-    const std::string result = EditField(kNameCol, r, Config.FieldColour, kNameWidth, false);
+    const std::string result = EditField(kNameCol, r, Config.FieldColor, kNameWidth, false);
     const char how = result.empty() ? '\0' : result.back();
     if (how == 13 || how == 9 || how == 15) {
         std::string name = Trim(result.substr(0, result.size() - 1));

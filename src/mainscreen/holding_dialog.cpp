@@ -75,7 +75,7 @@ void ShowInField(int f, const std::string& text) {
     std::string cells = text;
     const auto width = static_cast<std::size_t>(Field(f).width);
     if (cells.size() < width) cells.append(width - cells.size(), ' ');
-    WriteXY(kFieldCol, f, cells, Config.FieldColour);
+    WriteXY(kFieldCol, f, cells, Config.FieldColor);
 }
 
 std::string ShownValue(const TAktie& a, int f) {
@@ -179,7 +179,7 @@ void DrawForm() {
     for (int f = 1; f <= kFieldCount; ++f) {
         const FormField& field = Field(f);
         WriteXY(2, f, Cp(field.label), Config.ColorKaufen);
-        WriteXY(kFieldCol, f, RepeatChar(' ', field.width), Config.FieldColour);
+        WriteXY(kFieldCol, f, RepeatChar(' ', field.width), Config.FieldColor);
         if (field.hint == nullptr) continue;
         if (field.kind == Kind::kExchange) {
             WriteHotText(field.hint_col, f, Cp(field.hint), Config.ColorKaufen);
@@ -237,7 +237,7 @@ bool HoldingDialog(int index) {
     int f = 1;
     for (;;) {
         const std::string result =
-            EditField(kFieldCol, f, Config.FieldColour, Field(f).width, false);
+            EditField(kFieldCol, f, Config.FieldColor, Field(f).width, false);
         const char how = result.empty() ? '\0' : result.back();
         if (how == 27) {
             cancelled = true;

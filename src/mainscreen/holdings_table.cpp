@@ -17,7 +17,7 @@
 
 namespace mardun {
 
-TMainView MainView;
+MainViewState MainView;
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr char kArrowUp = '\x1E';    // ▲
 constexpr char kArrowDown = '\x1F';  // ▼
 
 // Colour by the sign of a value: losses in COLORMINUS, everything else in COLORPLUS.
-std::uint8_t SignColour(long double value) {
+std::uint8_t SignColor(long double value) {
     return value < 0 ? Config.ColorMinus : Config.ColorPlus;
 }
 
@@ -102,7 +102,7 @@ void DrawDepotNameDetail(int r) {
 }  // namespace
 
 void ResetMainView() {
-    MainView = TMainView{};
+    MainView = MainViewState{};
 }
 
 void InitMainScreen() {
@@ -140,7 +140,7 @@ void DrawHoldingRow(int index, int row) {
     const std::uint8_t watched = Config.ColorBeobachten;
     // The watch-only colour covers every field except the name, where the mark of a
     // price corrected for a decimal error (Komma: decimal point) comes first.
-    auto field_colour = [&](std::uint8_t own) { return watch ? watched : own; };
+    auto field_color = [&](std::uint8_t own) { return watch ? watched : own; };
 
     WriteXY(1, row, RepeatChar(' ', ScreenCols() - 2), normal);
 
@@ -152,25 +152,25 @@ void DrawHoldingRow(int index, int row) {
     }
     WriteField(1, row, NameColumnText(a), name_colour);
 
-    WriteField(18, row, RealText(a.Stueckpreis, 9, 2), field_colour(normal));
+    WriteField(18, row, RealText(a.Stueckpreis, 9, 2), field_color(normal));
     WriteField(28, row, discreet ? RepeatChar(' ', 6) : IntWidthText(a.Stueckzahl, 6),
-               field_colour(normal));
+               field_color(normal));
     WriteField(35, row, RealText(a.Kurs, 9, 2),
-               field_colour(IsToday(a.Kursdatum) ? normal : Config.ColorKursdatum));
+               field_color(IsToday(a.Kursdatum) ? normal : Config.ColorKursdatum));
 
     const long double gain_percent = GewinnProzent(index);
-    const std::uint8_t gain_colour = field_colour(SignColour(gain_percent));
-    WriteField(70, row, SignedText(gain_percent, 8, 2) + "%", gain_colour);
+    const std::uint8_t gain_color = field_color(SignColor(gain_percent));
+    WriteField(70, row, SignedText(gain_percent, 8, 2) + "%", gain_color);
     WriteField(59, row,
                discreet ? RepeatChar(' ', 11) : SignedText(Istwert(index) - Kaufwert(index), 11, 2),
-               gain_colour);
+               gain_color);
 
     const int days = ShownDays(a.Kaufdatum);
     WriteField(54, row, IntWidthText(days, 4),
-               field_colour(days > Config.Steuerfrei ? Config.ColorSteuerfrei : normal));
+               field_color(days > Config.Steuerfrei ? Config.ColorSteuerfrei : normal));
 
     const long double day_change = ProzentAenderung(a.Vortag, a.Kurs);
-    WriteField(45, row, SignedText(day_change, 7, 2) + "%", field_colour(SignColour(day_change)));
+    WriteField(45, row, SignedText(day_change, 7, 2) + "%", field_color(SignColor(day_change)));
 }
 
 void DrawHoldingDetails(int index) {
@@ -210,7 +210,7 @@ void DrawHoldingDetails(int index) {
     const long double change = kurs - a.Vortag;
     WriteValue(15, r + 7, 26, normal, RealText(kurs * a.Faktor, 10, 2), hi);
     WriteValue(54, r + 7, 10, normal, RealText(a.Vortag, 10, 2), hi);
-    WriteValue(69, r + 7, 0, hi, SignedText(change, 10, 2), SignColour(change));
+    WriteValue(69, r + 7, 0, hi, SignedText(change, 10, 2), SignColor(change));
 
     DrawDepotNameDetail(r);
     const long double units = a.Stueckzahl;
@@ -219,7 +219,7 @@ void DrawHoldingDetails(int index) {
         WriteAt(69, r + 8, RepeatChar(' ', 10), Config.ColorMinus);
     } else {
         WriteValue(54, r + 8, 10, normal, RealText(kurs * units, 10, 2), hi);
-        WriteAt(69, r + 8, SignedText(change * units, 10, 2), SignColour(change));
+        WriteAt(69, r + 8, SignedText(change * units, 10, 2), SignColor(change));
     }
 }
 
@@ -234,7 +234,7 @@ void DrawTotals() {
     WriteAt(2, rows - 2, Cp("Veränderung Vortag:") + RepeatChar(' ', 26), Config.ColorNormal);
     std::string change = SignedText(day_percent, 0, 2) + "%";
     if (!discreet) change += " (" + SignedText(ist - vortag, 0, 2) + " EUR)";
-    WriteAt(22, rows - 2, change, SignColour(day_percent));
+    WriteAt(22, rows - 2, change, SignColor(day_percent));
 
     const int row = rows - 1;
     WriteAt(2, row, "Depotwert Kauf:", Config.ColorNormal);
@@ -245,12 +245,12 @@ void DrawTotals() {
     if (discreet) {
         WriteAt(51, row, RepeatChar(' ', 10), Config.ColorMinus);
     } else {
-        WriteAt(51, row, SignedText(ist - kauf, 10, 2), SignColour(ist - kauf));
+        WriteAt(51, row, SignedText(ist - kauf, 10, 2), SignColor(ist - kauf));
     }
     WriteAt(62, row, "Gewinn%:", Config.ColorNormal);
     if (kauf > 0) {
         const long double percent = DepotGewinnProzent();
-        WriteAt(71, row, SignedText(percent, 8, 2), SignColour(percent));
+        WriteAt(71, row, SignedText(percent, 8, 2), SignColor(percent));
     } else {
         WriteAt(72, row, SignedText(0, 8, 2), Config.ColorPlus);
     }
@@ -268,7 +268,7 @@ void DrawScrollMarkers() {
 }
 
 void MoveBarDown() {
-    TMainView& v = MainView;
+    MainViewState& v = MainView;
     if (v.CurrentIndex >= HoldingCount()) return;
     ToggleBar();
     ++v.CurrentIndex;
@@ -285,7 +285,7 @@ void MoveBarDown() {
 }
 
 void MoveBarUp() {
-    TMainView& v = MainView;
+    MainViewState& v = MainView;
     if (v.CurrentIndex <= 1) return;
     ToggleBar();
     --v.CurrentIndex;

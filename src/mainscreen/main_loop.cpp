@@ -23,8 +23,8 @@
 namespace mardun {
 namespace {
 
-// --- Commands on the current holding and the dialogs. The dialogs are filled in
-// here as they arrive; each handler says what its dialog changes on the screen.
+// --- Commands on the current holding and the dialogs. Each handler says what its
+// dialog changes on the screen.
 
 // Enter: change the current holding. Nothing is saved at once.
 RedrawSet ChangeHolding() {
@@ -200,7 +200,7 @@ MainKey ReadMainKey(bool discard_typeahead) {
 }
 
 void RedrawMainScreen(RedrawSet what) {
-    TMainView& v = MainView;
+    MainViewState& v = MainView;
     if ((what & kRedrawScreen) != 0) InitMainScreen();
     if ((what & kRedrawList) != 0) {
         v.ResetToTop();

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/cp850.h"
-#include "platform/pc_colours.h"
+#include "platform/pc_colors.h"
 
 namespace mardun {
 namespace {
@@ -18,8 +18,8 @@ std::string AnsiOf(std::uint8_t attr) {
     if (attr == 0x07) return "\x1b[0m";
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
-    std::string s = "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kPcToAnsiColour[fg & 7]);
-    if (bg != 0) s += ";" + std::to_string(40 + kPcToAnsiColour[bg]);
+    std::string s = "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kPcToAnsiColor[fg & 7]);
+    if (bg != 0) s += ";" + std::to_string(40 + kPcToAnsiColor[bg]);
     return s + "m";
 }
 

@@ -22,7 +22,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/pc_colours.h"
+#include "platform/pc_colors.h"
 #include "platform/sound.h"
 
 // term.h last: it defines macros named after terminfo capabilities.
@@ -32,8 +32,8 @@ namespace mardun {
 namespace {
 
 // ncurses numbers its colours the ANSI way, so the one table serves it too.
-static_assert(kPcToAnsiColour[1] == COLOR_BLUE && kPcToAnsiColour[4] == COLOR_RED &&
-              kPcToAnsiColour[6] == COLOR_YELLOW && kPcToAnsiColour[3] == COLOR_CYAN);
+static_assert(kPcToAnsiColor[1] == COLOR_BLUE && kPcToAnsiColor[4] == COLOR_RED &&
+              kPcToAnsiColor[6] == COLOR_YELLOW && kPcToAnsiColor[3] == COLOR_CYAN);
 
 // How the terminal is told the cursor shape.
 enum class CursorStyleKind { kNone, kDecscusr, kLinuxConsole };
@@ -389,11 +389,11 @@ class TerminalConsole : public Console {
         attr_t attrs = A_NORMAL;
         short pair = 0;
         if (colours_ == 16) {
-            const short f = static_cast<short>(kPcToAnsiColour[fg & 7] + ((fg & 8) ? 8 : 0));
-            const short b = static_cast<short>(kPcToAnsiColour[bg] + (high_bg ? 8 : 0));
+            const short f = static_cast<short>(kPcToAnsiColor[fg & 7] + ((fg & 8) ? 8 : 0));
+            const short b = static_cast<short>(kPcToAnsiColor[bg] + (high_bg ? 8 : 0));
             pair = PairLocked(f, b);
         } else if (colours_ == 8) {
-            pair = PairLocked(kPcToAnsiColour[fg & 7], kPcToAnsiColour[bg]);
+            pair = PairLocked(kPcToAnsiColor[fg & 7], kPcToAnsiColor[bg]);
             if (fg & 8) attrs |= A_BOLD;
         } else {
             if (bg != 0) attrs |= A_REVERSE;
