@@ -144,13 +144,13 @@ void DrawHoldingRow(int index, int row) {
 
     WriteXY(1, row, RepeatChar(' ', ScreenCols() - 2), normal);
 
-    std::uint8_t name_colour = normal;
+    std::uint8_t name_color = normal;
     if ((a.Status & (1u << kStatusKommaFehler)) != 0) {
-        name_colour = Config.ColorKomma;
+        name_color = Config.ColorKomma;
     } else if (watch) {
-        name_colour = watched;
+        name_color = watched;
     }
-    WriteField(1, row, NameColumnText(a), name_colour);
+    WriteField(1, row, NameColumnText(a), name_color);
 
     WriteField(18, row, RealText(a.Stueckpreis, 9, 2), field_color(normal));
     WriteField(28, row, discreet ? RepeatChar(' ', 6) : IntWidthText(a.Stueckzahl, 6),

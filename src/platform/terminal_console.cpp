@@ -285,9 +285,9 @@ class TerminalConsole : public Console {
         if (has_colors()) {
             start_color();
             use_default_colors();  // pair 0 stays the terminal's own: shorter resets
-            colours_ = COLORS >= 16 ? 16 : 8;
+            colors_ = COLORS >= 16 ? 16 : 8;
         } else {
-            colours_ = 0;
+            colors_ = 0;
         }
         if (term_name_.rfind("linux", 0) == 0) {
             style_kind_ = CursorStyleKind::kLinuxConsole;
@@ -388,11 +388,11 @@ class TerminalConsole : public Console {
         const bool high_bg = (cell.attr & 0x80) != 0;
         attr_t attrs = A_NORMAL;
         short pair = 0;
-        if (colours_ == 16) {
+        if (colors_ == 16) {
             const short f = static_cast<short>(kPcToAnsiColor[fg & 7] + ((fg & 8) ? 8 : 0));
             const short b = static_cast<short>(kPcToAnsiColor[bg] + (high_bg ? 8 : 0));
             pair = PairLocked(f, b);
-        } else if (colours_ == 8) {
+        } else if (colors_ == 8) {
             pair = PairLocked(kPcToAnsiColor[fg & 7], kPcToAnsiColor[bg]);
             if (fg & 8) attrs |= A_BOLD;
         } else {
@@ -429,7 +429,7 @@ class TerminalConsole : public Console {
     bool broken_ = false;
     bool suspended_ = false;
     bool restored_ = false;
-    int colours_ = 8;
+    int colors_ = 8;
     CursorStyleKind style_kind_ = CursorStyleKind::kNone;
     CursorLook look_ = CursorLook::kUnknown;
     int vis_rows_ = 0;
