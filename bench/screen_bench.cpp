@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "platform/terminal_console.h"
 #include "screen/windows.h"
 
@@ -51,7 +51,7 @@ void DrawFullMainScreen() {
     SetCurrentAttr(Config.ColorNormal);
     ClrScr();
     DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
-    WriteAt(2, 1, "[Fre, 19.01.01 14:05]", Config.FieldColour);
+    WriteAt(2, 1, "[Fre, 19.01.01 14:05]", Config.FieldColor);
     WriteAt(30, 1, Cp(" Depot 1: Langfristige Anlagen "), Config.ColorNormalHi);
     WriteAt(2, 2, Cp("Name                 Kaufkurs   Stück   Kurs     ±%  Tage    Gewinn      %"),
             Config.ColorNormalHi);

@@ -13,8 +13,8 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/packed_time.h"
+#include "core/program_dir.h"
 #include "core/sorting.h"
-#include "core/text.h"
 #include "quotes/read_quotes.h"
 #include "screen/windows.h"
 

@@ -9,6 +9,7 @@
 #include "core/depot_store.h"
 #include "fuzz_support.h"
 #include "links/bookmarks.h"
+#include "platform/files.h"
 
 using namespace mardun;
 

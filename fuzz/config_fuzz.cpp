@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "core/config.h"
-#include "core/fatal_error.h"
 #include "fuzz_support.h"
+#include "platform/fatal_error.h"
 
 using namespace mardun;
 

@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/strings.h"
 #include "fuzz_support.h"
 #include "quotes/csv_quotes.h"
 

@@ -7,6 +7,7 @@
 #include "core/aktie.h"
 #include "core/depot_store.h"
 #include "fuzz_support.h"
+#include "platform/files.h"
 
 using namespace mardun;
 

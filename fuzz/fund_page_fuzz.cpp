@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MARDUN_FUZZ_CHECK(p.month >= 1 && p.month <= 12 && p.day >= 1 && p.day <= 31);
     }
     // The scanner primitives on their own, from every start the page offers.
-    TPageScanner s{fuzz::AsText(data, size), 0};
+    PageScanner s{fuzz::AsText(data, size), 0};
     while (s.SkipTags(1)) {
         const std::size_t before = s.pos;
         (void)s.ReadCellText();

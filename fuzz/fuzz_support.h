@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text.h"
+#include "core/program_dir.h"
 #include "platform/console.h"
 #include "screen/windows.h"
 

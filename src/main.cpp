@@ -2,8 +2,8 @@
 #include <exception>
 
 #include "app/run.h"
-#include "core/fatal_error.h"
 #include "platform/console.h"
+#include "platform/fatal_error.h"
 #include "screen/clock.h"
 
 namespace {

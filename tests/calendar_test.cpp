@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
 
 namespace mardun {
 namespace {

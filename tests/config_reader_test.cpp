@@ -17,10 +17,11 @@
 
 #include "app/run.h"
 #include "core/config.h"
-#include "core/cp850.h"
-#include "core/fatal_error.h"
 #include "core/real48.h"
 #include "core_test_util.h"
+#include "platform/cp850.h"
+#include "platform/error_text.h"
+#include "platform/fatal_error.h"
 #include "platform/sound.h"
 
 namespace mardun {
@@ -94,7 +95,7 @@ void ExpectSameConfig(const TConfig& want, const TConfig& got, const std::string
     EXPECT_EQ(want.DiskretMode, got.DiskretMode);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(want.Gebuehr[i], got.Gebuehr[i]) << "Gebuehr " << i + 1;
-    EXPECT_EQ(want.FieldColour, got.FieldColour);
+    EXPECT_EQ(want.FieldColor, got.FieldColor);
     EXPECT_EQ(want.ColorNormal, got.ColorNormal);
     EXPECT_EQ(want.ColorNormalHi, got.ColorNormalHi);
     EXPECT_EQ(want.ColorPlus, got.ColorPlus);

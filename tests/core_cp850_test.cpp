@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
 
 namespace mardun {
 namespace {

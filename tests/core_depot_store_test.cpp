@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/depot_store.h"
-#include "core/fatal_error.h"
 #include "core_test_util.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
 
 namespace mardun {

@@ -10,7 +10,7 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/program_dir.h"
 
 namespace mardun::testing {
 

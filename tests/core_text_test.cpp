@@ -2,10 +2,18 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 
+#include "core/date_text.h"
+#include "core/log.h"
+#include "core/number_parse.h"
+#include "core/number_text.h"
 #include "core/packed_time.h"
-#include "core/text.h"
+#include "core/program_dir.h"
+#include "core/strings.h"
 #include "core_test_util.h"
+#include "platform/error_text.h"
+#include "platform/files.h"
 
 namespace mardun {
 namespace {
@@ -26,14 +34,33 @@ TEST(Text, ValIntAndValRealReportTheFirstBadPosition) {
         {"1.5.3", 0, 4, true},     {"abc", 0, 1, true},
     };
     for (const auto& c : cases) {
-        const long double v = c.real ? ValReal(c.text) : ValInt(c.text);
+        long double v = 0;
+        int error = 0;
+        std::optional<long double> val;
+        if (c.real) {
+            const NumberScan<long double> scan = ScanReal(c.text);
+            v = scan.value;
+            error = scan.error;
+            val = ValReal(c.text);
+        } else {
+            const NumberScan<std::int32_t> scan = ScanInt(c.text);
+            v = scan.value;
+            error = scan.error;
+            if (const auto n = ValInt(c.text)) val = *n;
+        }
         EXPECT_EQ(v, c.value) << '"' << c.text << '"';
-        EXPECT_EQ(ValError, c.error) << '"' << c.text << '"';
+        EXPECT_EQ(error, c.error) << '"' << c.text << '"';
+        // The short form answers with the number exactly when the scan found no error.
+        EXPECT_EQ(val.has_value(), c.error == 0) << '"' << c.text << '"';
+        if (val) {
+            EXPECT_EQ(*val, c.value) << '"' << c.text << '"';
+        }
     }
     // ValReal rounds to the stored precision.
     EXPECT_EQ(ValReal("0,1"), RoundReal48(0.1L));
-    EXPECT_EQ(ValInt("99999999999"), 0);
-    EXPECT_GT(ValError, 0);
+    EXPECT_EQ(ScanInt("99999999999").value, 0);
+    EXPECT_GT(ScanInt("99999999999").error, 0);
+    EXPECT_FALSE(ValInt("99999999999").has_value());
 }
 
 TEST(Text, NumberAndDateTexts) {

@@ -78,7 +78,7 @@ TEST_F(DialogsHolding, NewFormShowsLabelsHintsAndTheConfiguredProposals) {
         const int width = static_cast<int>(cells.size());
         EXPECT_EQ(FieldCells(f, width), cells);
         for (int x = 14; x < 14 + width; ++x)
-            EXPECT_EQ(WinCell(75, 14, x, f).attr, Config.FieldColour);
+            EXPECT_EQ(WinCell(75, 14, x, f).attr, Config.FieldColor);
         if (r.hint_col > 0) {
             const std::string hint = Cp(r.hint);
             EXPECT_EQ(WinText(75, 14, r.hint_col, f, static_cast<int>(hint.size())), hint);

@@ -197,7 +197,7 @@ TEST_F(DialogsLoop, DepotDialogRenameShowsTheNewNameInTheDetails) {
 
 TEST_F(DialogsLoop, DeletingTheCurrentDepotShowsDepot1) {
     ReadAktien(3);
-    MainView = TMainView{};
+    MainView = MainViewState{};
     console_->PushKeys({CharKey('D'), ScanKey(kKeyDown), ScanKey(kKeyDown), ScanKey(kKeyDel),
                         CharKey('J'), CharKey(27), kAltX});
     RunMainScreen();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
+#include "core/strings.h"
 #include "dialogs_test_util.h"
 #include "mainscreen/move_copy_dialog.h"
 

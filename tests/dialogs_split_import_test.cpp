@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
+#include "core/grouped_number.h"
 #include "core/number_text.h"
+#include "core/strings.h"
 #include "dialogs_test_util.h"
-#include "export/grouped_number.h"
 #include "mainscreen/import_dialog.h"
 #include "mainscreen/split_dialog.h"
 #include "screen/line_editor.h"

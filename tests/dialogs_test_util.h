@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/number_text.h"
 #include "core_test_util.h"
 #include "platform/console.h"
+#include "platform/cp850.h"
 #include "platform/sound.h"
 #include "screen_test_util.h"
 

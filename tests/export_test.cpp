@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "calendar/calendar.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
+#include "core/grouped_number.h"
 #include "core/packed_time.h"
-#include "core/text.h"
+#include "core/strings.h"
 #include "core_test_util.h"
 #include "export/exports.h"
-#include "export/grouped_number.h"
+#include "platform/cp850.h"
+#include "platform/error_text.h"
 
 namespace mardun {
 namespace {

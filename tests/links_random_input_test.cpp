@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
 #include "links/bookmarks.h"
+#include "platform/cp850.h"
 #include "quotes_fixture.h"
 
 namespace mardun::testing {

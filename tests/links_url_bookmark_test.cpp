@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/log.h"
 #include "links/bookmarks.h"
 #include "links/hosts.h"
 #include "links/url_file.h"
+#include "platform/cp850.h"
 #include "quotes_fixture.h"
 
 namespace mardun::testing {

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/log.h"
+#include "core/strings.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
 #include "links/wget_cmd.h"
+#include "platform/cp850.h"
 #include "quotes_fixture.h"
 
 namespace mardun::testing {

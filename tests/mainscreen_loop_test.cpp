@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
+#include "core/program_dir.h"
 #include "core/sorting.h"
-#include "core/text.h"
 #include "mainscreen/depot_switch.h"
 #include "mainscreen/export_menu.h"
 #include "mainscreen/key_help.h"
@@ -14,6 +14,7 @@
 #include "mainscreen/online_run.h"
 #include "mainscreen/sort_menu.h"
 #include "mainscreen_test_util.h"
+#include "platform/error_text.h"
 #include "platform/keys.h"
 #include "platform/sound.h"
 #include "screen/clock.h"

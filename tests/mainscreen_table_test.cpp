@@ -116,7 +116,7 @@ TEST_F(TableTest, DiscreetRowBlanksUnitsAndGainButTheBarCoversTheRow) {
 
 // --- Colours.
 
-struct ColourCase {
+struct ColorCase {
     const char* what;
     void (*change)(TAktie&);
     // Expected attribute of the fields name, Kaufpreis, Stück, Kurs, Vortag%, Tage,
@@ -125,7 +125,7 @@ struct ColourCase {
 };
 
 using C = TConfig;
-const ColourCase kColourCases[] = {
+const ColorCase kColorCases[] = {
     {"gains, a price of an earlier day, within the tax-free days",
      [](TAktie&) {},
      {&C::ColorNormal, &C::ColorNormal, &C::ColorNormal, &C::ColorKursdatum, &C::ColorPlus,
@@ -172,12 +172,12 @@ const ColourCase kColourCases[] = {
       &C::ColorNormal, &C::ColorPlus, &C::ColorPlus}},
 };
 
-TEST_F(TableTest, EachColourRuleColoursItsFields) {
+TEST_F(TableTest, EachColorRuleColorsItsFields) {
     Config.Steuerfrei = 365;
-    // First list column of each field in the order of ColourCase::colours.
+    // First list column of each field in the order of ColorCase::colours.
     const int field_cols[8] = {1, 18, 28, 35, 45, 54, 59, 70};
     const int field_ends[8] = {16, 26, 33, 43, 52, 57, 69, 78};
-    for (const ColourCase& c : kColourCases) {
+    for (const ColorCase& c : kColorCases) {
         SCOPED_TRACE(c.what);
         Holdings.clear();
         TAktie a = MakeHolding("840400", "Allianz AG");

@@ -15,12 +15,12 @@
 
 #include "calendar/calendar.h"
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
+#include "core/grouped_number.h"
 #include "core/packed_time.h"
 #include "core_test_util.h"
-#include "export/grouped_number.h"
 #include "mainscreen/main_view.h"
+#include "platform/cp850.h"
 #include "platform/headless_console.h"
 #include "screen/windows.h"
 

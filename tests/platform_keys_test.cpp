@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "platform/headless_console.h"
 #include "platform/keys.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "platform/terminal_console.h"
 
 namespace mardun {
@@ -172,14 +172,14 @@ TEST_F(PlatformTerminal, TheLinuxConsoleGetsItsOwnCursorSequences) {
     EXPECT_FALSE(Has(out, "\x1b[>4")) << "no xterm key modes on the console";
 }
 
-struct ColourCase {
+struct ColorCase {
     const char* term;
     std::uint8_t attr;
     std::vector<std::string> expected;
 };
 
-TEST_F(PlatformTerminal, AttributesBecomeTerminalColours) {
-    const ColourCase cases[] = {
+TEST_F(PlatformTerminal, AttributesBecomeTerminalColors) {
+    const ColorCase cases[] = {
         // 16 colours: bright foregrounds as colours 8..15, bit 7 as a bright background.
         {"xterm-256color", 0x1E, {"\x1b[93m", "\x1b[44m"}},   // yellow on blue
         {"xterm-256color", 0x4F, {"\x1b[97m", "\x1b[41m"}},   // white on red
@@ -190,7 +190,7 @@ TEST_F(PlatformTerminal, AttributesBecomeTerminalColours) {
         {"xterm", 0x1E, {"\x1b[33m", "\x1b[44m", "\x1b[0;1m"}},
         {"xterm", 0xCF, {"\x1b[37m", "\x1b[41m", "\x1b[0;1m"}},
     };
-    for (const ColourCase& cc : cases) {
+    for (const ColorCase& cc : cases) {
         Console& c = Open(cc.term);
         read_ = ::lseek(::fileno(out_), 0, SEEK_END);
         c.WriteText(1, 1, "X", cc.attr);

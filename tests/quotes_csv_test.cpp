@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/date_text.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/log.h"
+#include "core/number_text.h"
+#include "core/strings.h"
 #include "quotes/csv_quotes.h"
 #include "quotes_fixture.h"
 

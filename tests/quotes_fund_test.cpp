@@ -6,9 +6,9 @@
 
 #include "calendar/calendar.h"
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/log.h"
+#include "platform/cp850.h"
 #include "quotes/fund_page.h"
 #include "quotes/read_quotes.h"
 #include "quotes_fixture.h"
@@ -18,7 +18,7 @@ namespace mardun::testing {
 namespace {
 
 TEST(QuotesPageScanner, PrimitivesStopAtTheEndOfThePage) {
-    TPageScanner s{"a\nb>c<d\n>e&f", 0};
+    PageScanner s{"a\nb>c<d\n>e&f", 0};
     EXPECT_TRUE(s.SkipLines(1));
     EXPECT_EQ(s.ReadCellText(), "b>c");
     EXPECT_TRUE(s.SkipTags(1));
@@ -26,9 +26,9 @@ TEST(QuotesPageScanner, PrimitivesStopAtTheEndOfThePage) {
     EXPECT_EQ(s.ReadCellText(), "");  // stays on the "&"
     EXPECT_FALSE(s.SkipTags(1));
     EXPECT_FALSE(s.SkipLines(1));
-    TPageScanner t{"x>y>", 0};
+    PageScanner t{"x>y>", 0};
     EXPECT_FALSE(t.SkipTags(3));
-    TPageScanner u{"tail", 4};
+    PageScanner u{"tail", 4};
     EXPECT_EQ(u.ReadCellText(), "");
 }
 

@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/packed_time.h"
+#include "core/strings.h"
 #include "quotes/csv_quotes.h"
 #include "quotes/fund_page.h"
 #include "quotes_fixture.h"

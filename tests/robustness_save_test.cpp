@@ -22,8 +22,9 @@
 
 #include "core/aktie.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/log.h"
 #include "core_test_util.h"
+#include "platform/error_text.h"
 #include "platform/files.h"
 
 extern char** environ;

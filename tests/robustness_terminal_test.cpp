@@ -11,8 +11,8 @@
 
 #include "core/aktie.h"
 #include "core/depot_store.h"
-#include "core/text.h"
 #include "core_test_util.h"
+#include "platform/error_text.h"
 #include "tmux_session.h"
 
 namespace mardun {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "screen/clipboard.h"
 #include "tmux_session.h"
 

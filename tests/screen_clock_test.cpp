@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/config.h"
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "platform/headless_console.h"
 #include "platform/terminal_console.h"
 #include "screen/clock.h"
@@ -79,7 +79,7 @@ class ScreenClock : public ::testing::Test {
 TEST_F(ScreenClock, RunsWhileTheMainThreadDrawsAndStopsWhenTold) {
     HeadlessConsole& console = UseHeadlessConsole(80, 25);
     InitWindows();
-    Config.FieldColour = 0x0F;
+    Config.FieldColor = 0x0F;
     StartClock();
     EXPECT_TRUE(ClockRunning());
     StartClock();  // running already: nothing

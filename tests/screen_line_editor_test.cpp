@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "screen/clipboard.h"
 #include "screen/line_editor.h"
 #include "screen_test_util.h"

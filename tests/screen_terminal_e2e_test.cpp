@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "platform/console.h"
+#include "platform/cp850.h"
 #include "screen/clock.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
@@ -51,8 +51,8 @@ int RunDemo() {
         if (ch == 0 && scan == kKeyAltX) break;
         if (ch == 'e') {
             OpenCenteredWindow(40, 4, 14, Config.ColorKaufen, "[Eingabe]");
-            WriteXY(2, 2, "1234", Config.FieldColour);
-            const EditResult result = EditField(2, 2, Config.FieldColour, 8, true);
+            WriteXY(2, 2, "1234", Config.FieldColor);
+            const EditResult result = EditField(2, 2, Config.FieldColor, 8, true);
             CloseWindow();
             WriteAt(3, 13, "Ergebnis: " + result.text + "    ", Config.ColorNormal);
         }

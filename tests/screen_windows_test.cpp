@@ -2,7 +2,8 @@
 // texts, the selection bar, the cursor and the wait for a key.
 #include <gtest/gtest.h>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
+#include "platform/sound.h"
 #include "screen_test_util.h"
 
 namespace mardun::testing {
@@ -257,6 +258,23 @@ TEST_F(ScreenWindows, WaitForKeyDiscardsTypedAheadKeysAndTheKeyThatEndsIt) {
     WaitForKey();
     EXPECT_EQ(ReadKey(), 'z');
     EXPECT_EQ(console_->ScriptLeft(), 0u);
+}
+
+TEST_F(ScreenWindows, ErrorBeepSleepsOnTheConsoleAndLetsNoKeyArrive) {
+    // The tones pause on the console, not on the wall clock: the headless console
+    // counts both 30 ms, and the key after the beep still comes only when the program
+    // waits, so a "press any key" after the beep does not swallow it.
+    SetBellFunction([] {});
+    console_->PushKey(CharKey('x'));
+    const long slept = console_->SleptMilliseconds();
+    const int tones = ToneCount();
+    ErrorBeep();
+    SetBellFunction(nullptr);
+    EXPECT_EQ(ToneCount() - tones, 2);
+    EXPECT_EQ(console_->SleptMilliseconds() - slept, 60);
+    EXPECT_EQ(console_->PausedMilliseconds(), 0);
+    EXPECT_FALSE(KeyPressed());
+    EXPECT_EQ(ReadKey(), 'x');
 }
 
 TEST_F(ScreenWindows, ExtendedKeysComeAsZeroThenScanCode) {

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "calendar/calendar.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
 #include "core/packed_time.h"
-#include "core/text.h"
+#include "core/program_dir.h"
+#include "platform/cp850.h"
+#include "platform/files.h"
 
 using namespace mardun;
 

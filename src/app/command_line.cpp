@@ -5,11 +5,11 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
-#include "core/fatal_error.h"
+#include "core/log.h"
 #include "core/sorting.h"
-#include "core/text.h"
 #include "export/exports.h"
 #include "links/wget_cmd.h"
+#include "platform/fatal_error.h"
 #include "platform/plain_output.h"
 
 namespace mardun {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/cp850.h"
+#include "core/number_text.h"
 #include "core/packed_time.h"
-#include "core/text.h"
+#include "platform/cp850.h"
 
 namespace mardun {
 

@@ -19,7 +19,7 @@ struct TConfig {
     bool KurseLoeschen = false;  // quote files are deleted after reading (Kurse: quotes)
     bool DiskretMode = false;    // amounts hidden (diskret: discreet)
     std::array<long double, 3> Gebuehr{};  // fees proposed for a new holding (Gebuehr: fee)
-    std::uint8_t FieldColour = 0x0F;       // input fields and the clock; no keyword
+    std::uint8_t FieldColor = 0x0F;        // input fields and the clock; no keyword
     std::uint8_t ColorNormal = 0x1F;
     std::uint8_t ColorNormalHi = 0x1E;
     std::uint8_t ColorPlus = 0x1A;

@@ -2,7 +2,6 @@
 // It runs before the screen exists, so everything it has to say goes to the plain
 // console as whole lines, and a configuration the program cannot run with ends the
 // run right here (exit code 1), before anything else is touched.
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,11 +12,16 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/cp850.h"
-#include "core/fatal_error.h"
+#include "core/log.h"
+#include "core/number_parse.h"
+#include "core/number_text.h"
+#include "core/program_dir.h"
 #include "core/sorting.h"
-#include "core/text.h"
+#include "core/strings.h"
 #include "core/version.h"
+#include "platform/cp850.h"
+#include "platform/error_text.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
 #include "platform/plain_output.h"
 #include "platform/sound.h"
@@ -31,28 +35,6 @@ constexpr const char* kConfigFile = "Mardun.Cfg";
 constexpr std::uint8_t kPlainAttr = 0x07;
 constexpr std::uint8_t kAlarmAttr = 0x0C;
 constexpr std::uint8_t kBrightAttr = 0x0F;
-
-// Waits for one key after an unknown keyword, so the user can read the message. Keys
-// typed before are dropped. Without a terminal on standard input nobody can answer,
-// and a script must never hang: then it goes on at once.
-void WaitForAnyKey() {
-    if (::isatty(STDIN_FILENO) == 0) return;
-    termios saved{};
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
-        ::tcflush(STDIN_FILENO, TCIFLUSH);
-        char key = 0;
-        while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-        }
-        // A cursor or function key sends several bytes; the rest of it goes too.
-        ::tcflush(STDIN_FILENO, TCIFLUSH);
-    }
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-}
 
 // ---------------------------------------------------------------------------------------
 // Value forms.
@@ -70,10 +52,8 @@ bool SwitchValue(const std::string& value) {
 // Name of the running program without its directory ("mardun"); the MARDUNPFAD check
 // looks for it.
 std::string OwnExecutableName() {
-    std::array<char, 4096> buf{};
-    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return "mardun";
-    const std::string path(buf.data(), static_cast<std::size_t>(n));
+    const std::string path = ExecutablePath();
+    if (path.empty()) return "mardun";
     return path.substr(path.rfind('/') + 1);
 }
 
@@ -126,8 +106,8 @@ std::string SetSwitch(const std::string& value) {
 // Colours are whole numbers 0..255; anything else keeps the colour as it was.
 template <std::uint8_t TConfig::*Field>
 std::string SetColour(const std::string& value) {
-    const std::int32_t n = ValInt(value);
-    if (ValError == 0 && n >= 0 && n <= 255) Config.*Field = static_cast<std::uint8_t>(n);
+    const std::optional<std::int32_t> n = ValInt(value);
+    if (n && *n >= 0 && *n <= 255) Config.*Field = static_cast<std::uint8_t>(*n);
     return {};
 }
 
@@ -172,35 +152,33 @@ std::string IgnoreValue(const std::string& /*value*/) {
 }
 
 std::string SetKommafehler(const std::string& value) {
-    const std::int32_t n = ValInt(value);
-    Config.Kommafehler = (ValError == 0 && n > 0) ? n : 0;
+    const std::optional<std::int32_t> n = ValInt(value);
+    Config.Kommafehler = (n && *n > 0) ? *n : 0;
     return {};
 }
 
 // Fee 1 keeps its value when the text is no number; fees 2 and 3 fall back to 0.
 std::string SetGebuehr1(const std::string& value) {
-    const long double v = ValReal(value);
-    if (ValError == 0) Config.Gebuehr[0] = v;
+    if (const std::optional<long double> v = ValReal(value)) Config.Gebuehr[0] = *v;
     return {};
 }
 
 template <std::size_t Index>
 std::string SetGebuehr(const std::string& value) {
-    const long double v = ValReal(value);
-    Config.Gebuehr[Index] = ValError == 0 ? v : 0;
+    Config.Gebuehr[Index] = ValReal(value).value_or(0);
     return {};
 }
 
 std::string SetSortieren(const std::string& value) {
-    const std::int32_t n = ValInt(value);
+    const std::optional<std::int32_t> n = ValInt(value);
     // A number of no order gives the first one.
-    Config.SortMode = (ValError == 0 && FindSortOrder(n) != nullptr) ? n : SortOrders()[0].mode;
+    Config.SortMode = (n && FindSortOrder(*n) != nullptr) ? *n : SortOrders()[0].mode;
     return {};
 }
 
 std::string SetSteuerfrei(const std::string& value) {
-    const std::int32_t n = ValInt(value);
-    if (ValError == 0 && n >= 0) Config.Steuerfrei = n;
+    const std::optional<std::int32_t> n = ValInt(value);
+    if (n && *n >= 0) Config.Steuerfrei = *n;
     return {};
 }
 
@@ -272,7 +250,7 @@ void UnknownToken(const std::string& line, int line_number) {
         Cp("Unknown token: »") + line + Cp("« in file »Mardun.Cfg« line ") + IntText(line_number),
         kBrightAttr);
     ErrorBeep();
-    WaitForAnyKey();
+    WaitForPlainKey();  // so the user can read the message
 }
 
 [[noreturn]] void CannotOpen(const std::string& path, int error_number) {

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <span>
 
-#include "core/cp850.h"
-#include "core/fatal_error.h"
-#include "core/text.h"
+#include "core/log.h"
+#include "core/number_text.h"
+#include "core/program_dir.h"
+#include "platform/cp850.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
 
 namespace mardun {

@@ -11,7 +11,8 @@ namespace mardun {
 
 inline constexpr int kDepotCount = 9;
 
-// The list grows as needed: there is no fixed capacity to run into.
+// The holdings are TAktie records (see aktie.h); the English code calls each one a
+// holding. The list grows as needed: there is no fixed capacity to run into.
 extern std::vector<TAktie> Holdings;
 // 0 while the list holds all depots, else 1..9.
 extern int CurrentDepot;
@@ -31,7 +32,8 @@ void EraseHolding(int pos);
 std::string& DepotName(int d);
 bool DepotExists(int d);
 
-// Replaces the list by the holdings of depot d (0: all depots) and makes d current.
+// ReadAktien ("read the holdings"): replaces the list by the holdings of depot d
+// (0: all depots) and makes d current.
 void ReadAktien(int depot);
 // Writes the list into "Depot.Dat", replacing the current depot's records there (all
 // records when CurrentDepot is 0). Holdings with the deleted bit are left out.

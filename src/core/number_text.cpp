@@ -23,6 +23,17 @@ std::string Fixed(long double value, int d) {
 
 }  // namespace
 
+std::string IntText(std::int64_t n) {
+    return std::to_string(n);
+}
+
+std::string ZeroPad(std::int64_t n, int width) {
+    std::string s = std::to_string(n);
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+    return s;
+}
+
 std::string RealText(long double value, int w, int d) {
     return PadLeft(Fixed(value, d), w);
 }

@@ -1,9 +1,15 @@
 #pragma once
 // Number texts of the table, the windows and the exports. Always "." as decimal point,
 // whatever the locale says.
+#include <cstdint>
 #include <string>
 
 namespace mardun {
+
+// A whole number as digits, "-" before it below zero.
+std::string IntText(std::int64_t n);
+// The same with zeros in front up to width digits ("07").
+std::string ZeroPad(std::int64_t n, int width);
 
 // The value with d decimals, right-aligned in w characters; a longer text is not cut.
 std::string RealText(long double value, int w, int d);

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
 #include "core/number_text.h"
+#include "platform/cp850.h"
 
 namespace mardun {
 namespace {

@@ -1,7 +1,7 @@
 // The CSV file: prices converted to EUR, for a spreadsheet.
 #include "core/depot_store.h"
+#include "core/log.h"
 #include "core/number_text.h"
-#include "core/text.h"
 #include "export/export_file.h"
 #include "export/exports.h"
 

@@ -1,9 +1,9 @@
 #include "export/export_file.h"
 
 #include "core/depot_store.h"
-#include "core/fatal_error.h"
-#include "core/text.h"
+#include "core/program_dir.h"
 #include "export/exports.h"
+#include "platform/fatal_error.h"
 
 namespace mardun {
 

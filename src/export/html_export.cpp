@@ -1,11 +1,12 @@
 // The HTML page: one table, a title row and a row of six cells per holding.
 #include <cmath>
 
-#include "core/version.h"
+#include "core/date_text.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
 #include "core/number_text.h"
-#include "core/text.h"
+#include "core/strings.h"
+#include "core/version.h"
 #include "export/export_file.h"
 #include "export/exports.h"
 
@@ -15,7 +16,7 @@ namespace {
 // A change in percent, green with its sign when it is a rise or none, red when it is a
 // fall. The minus is written here as well, so red always comes with a minus even when
 // the value rounds to 0.00.
-std::string ColouredChange(long double v) {
+std::string ColoredChange(long double v) {
     if (v > 0) return "<font color=\"#009f00\">+" + RealText(v, 0, 2);
     if (v == 0) return "<font color=\"#009f00\">&plusmn;" + RealText(v, 0, 2);
     return "<font color=\"#ee0000\">-" + RealText(std::fabs(v), 0, 2);
@@ -26,22 +27,23 @@ void AppendBlock(std::string& out, int pos) {
     const long double p = ProzentAenderung(a.Vortag, a.Kurs);
     const long double g = GewinnProzent(pos);
     AppendLine(out, "<tr bgcolor=\"#eeeeee\" color=\"00ff00\">");
-    AppendLine(out, "<td><b><font color=\"#0000ee\">" + HtmlEscape(a.WKN) + "." + HtmlEscape(a.Boerse) +
+    AppendLine(out, "<td><b><font color=\"#0000ee\">" + HtmlEscape(a.WKN) + "." +
+                        HtmlEscape(a.Boerse) +
                         "</font></b></td><td nowrap colspan=5><font color=\"#000000\"><b>" +
                         HtmlEscape(a.Name) + "</b></font></td></tr>");
     AppendLine(out, "<tr align=center valign=top>");
     AppendLine(out, "<td nowrap>Letzte Notierung");
     AppendLine(out, "<br>");
     AppendLine(out, FormatDateTimeText(a.Kursdatum) + "</td>");
-    AppendLine(out,
-               "<td nowrap>Kurs<br> " + HtmlEscape(a.Waehrung) + " " + RealText(a.Kurs, 0, 2) + "</td>");
+    AppendLine(out, "<td nowrap>Kurs<br> " + HtmlEscape(a.Waehrung) + " " + RealText(a.Kurs, 0, 2) +
+                        "</td>");
     AppendLine(out, "<td nowrap>Vortag, &Auml;nderung<br>" + RealText(a.Vortag, 0, 2) + ", " +
-                        ColouredChange(p) + "%</font></td>");
+                        ColoredChange(p) + "%</font></td>");
     AppendLine(out, "<td nowrap>Kursspanne<br>" + RealText(a.TagesTief, 0, 2) + " - " +
                         RealText(a.TagesHoch, 0, 2) + "</td>");
     AppendLine(out, "<td nowrap>Volumen<br>" + IntText(a.Handelsvol) + "</td>");
     AppendLine(out, "<td nowrap>Kaufkurs, &Auml;nderung<br>" + RealText(a.Stueckpreis, 0, 2) +
-                        ", " + ColouredChange(g) + "%</td>");
+                        ", " + ColoredChange(g) + "%</td>");
     AppendLine(out, "</tr>");
 }
 

@@ -2,15 +2,15 @@
 #include <array>
 
 #include "calendar/calendar.h"
-#include "core/cp850.h"
+#include "core/date_text.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
+#include "core/grouped_number.h"
 #include "core/number_text.h"
 #include "core/packed_time.h"
-#include "core/text.h"
 #include "export/export_file.h"
 #include "export/exports.h"
-#include "export/grouped_number.h"
+#include "platform/cp850.h"
 
 namespace mardun {
 namespace {

@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/fatal_error.h"
-#include "core/text.h"
+#include "core/log.h"
+#include "core/number_text.h"
+#include "core/program_dir.h"
+#include "core/strings.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
+#include "platform/cp850.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
-#include "quotes/csv_quotes.h"
-#include "quotes/progress.h"
+#include "screen/progress.h"
 #include "screen/windows.h"
 
 namespace mardun {

@@ -4,15 +4,17 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/fatal_error.h"
+#include "core/log.h"
+#include "core/program_dir.h"
 #include "core/sorting.h"
-#include "core/text.h"
+#include "core/strings.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
+#include "platform/cp850.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
-#include "quotes/progress.h"
+#include "screen/progress.h"
 
 namespace mardun {
 namespace {

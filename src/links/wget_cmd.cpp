@@ -10,15 +10,16 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/data_file_name.h"
 #include "core/depot_store.h"
-#include "core/fatal_error.h"
+#include "core/log.h"
+#include "core/program_dir.h"
 #include "core/sorting.h"
-#include "core/text.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
-#include "quotes/data_file_name.h"
-#include "quotes/progress.h"
+#include "screen/progress.h"
 
 namespace mardun {
 

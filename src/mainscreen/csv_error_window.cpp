@@ -2,8 +2,12 @@
 // has written the log line.
 #include "mainscreen/csv_error_window.h"
 
-#include "core/text.h"
+#include "core/config.h"
+#include "mainscreen/export_menu.h"
+#include "platform/error_text.h"
+#include "platform/sound.h"
 #include "screen/error_window.h"
+#include "screen/windows.h"
 
 namespace mardun {
 

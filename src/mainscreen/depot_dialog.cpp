@@ -3,10 +3,11 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/number_text.h"
+#include "core/strings.h"
 #include "mainscreen/depot_list.h"
+#include "platform/cp850.h"
 #include "platform/keys.h"
 #include "screen/error_window.h"
 #include "screen/key_reader.h"
@@ -28,7 +29,7 @@ void ShowDepot1Error() {
 // Enter on row r: the name of depot r in the line editor. A name is taken when the
 // field is left as a form field is left; Esc, Ctrl-Enter and Alt-S keep the old one.
 void EditDepotName(int r) {
-    const EditResult result = EditField(kNameCol, r, Config.FieldColour, kNameWidth, false);
+    const EditResult result = EditField(kNameCol, r, Config.FieldColor, kNameWidth, false);
     if (!LeavesForm(result.outcome)) {
         std::string name = Trim(result.text);
         if (name.empty()) name = "Depot " + IntText(r);

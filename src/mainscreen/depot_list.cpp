@@ -2,7 +2,7 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/number_text.h"
 #include "screen/windows.h"
 
 namespace mardun {

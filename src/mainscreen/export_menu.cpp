@@ -3,10 +3,11 @@
 #include <array>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "export/exports.h"
 #include "mainscreen/csv_error_window.h"
+#include "mainscreen/main_loop.h"
 #include "mainscreen/saved_message.h"
+#include "platform/cp850.h"
 #include "platform/keys.h"
 #include "screen/key_reader.h"
 #include "screen/windows.h"

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "core/cp850.h"
+#include "core/config.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/strings.h"
 #include "links/wget_cmd.h"
+#include "platform/cp850.h"
+#include "screen/windows.h"
 #include "screen/yes_no_question.h"
 
 namespace mardun {

@@ -7,10 +7,11 @@
 
 #include "calendar/calendar.h"
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
+#include "core/number_parse.h"
 #include "core/number_text.h"
-#include "core/text.h"
+#include "core/strings.h"
+#include "platform/cp850.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
 
@@ -74,7 +75,7 @@ void ShowInField(int f, const std::string& text) {
     std::string cells = text;
     const auto width = static_cast<std::size_t>(Field(f).width);
     if (cells.size() < width) cells.append(width - cells.size(), ' ');
-    WriteXY(kFieldCol, f, cells, Config.FieldColour);
+    WriteXY(kFieldCol, f, cells, Config.FieldColor);
 }
 
 std::string ShownValue(const TAktie& a, int f) {
@@ -99,14 +100,10 @@ std::string ShownValue(const TAktie& a, int f) {
 
 // A typed number: commas as points, blanks around ignored, nothing else allowed.
 std::optional<long double> TypedReal(const std::string& typed) {
-    const long double value = ValReal(typed);
-    if (ValError != 0) return std::nullopt;
-    return value;
+    return ValReal(typed);
 }
 std::optional<std::int32_t> TypedWhole(const std::string& typed) {
-    const std::int32_t value = ValInt(typed);
-    if (ValError != 0) return std::nullopt;
-    return value;
+    return ValInt(typed);
 }
 
 std::string UpperAsciiLetters(std::string text) {
@@ -144,8 +141,9 @@ void TakeField(TAktie& a, int f, const std::string& typed) {
             const std::string date = NormalizeDateText(typed);
             ShowInField(f, date);
             if (!date.empty()) {
-                a.Kaufdatum = DayNumber(ValInt(date.substr(0, 2)), ValInt(date.substr(3, 2)),
-                                        ValInt(date.substr(6, 4)));
+                a.Kaufdatum = DayNumber(ValInt(date.substr(0, 2)).value_or(0),
+                                        ValInt(date.substr(3, 2)).value_or(0),
+                                        ValInt(date.substr(6, 4)).value_or(0));
             }
             return;
         }
@@ -181,7 +179,7 @@ void DrawForm() {
     for (int f = 1; f <= kFieldCount; ++f) {
         const FormField& field = Field(f);
         WriteXY(2, f, Cp(field.label), Config.ColorKaufen);
-        WriteXY(kFieldCol, f, RepeatChar(' ', field.width), Config.FieldColour);
+        WriteXY(kFieldCol, f, RepeatChar(' ', field.width), Config.FieldColor);
         if (field.hint == nullptr) continue;
         if (field.kind == Kind::kExchange) {
             WriteHotText(field.hint_col, f, Cp(field.hint), Config.ColorKaufen);
@@ -215,10 +213,10 @@ std::string NormalizeDateText(std::string_view typed) {
         year.find_first_not_of("0123456789") != std::string::npos) {
         return {};
     }
-    std::int32_t y = ValInt(year);
+    std::int32_t y = ValInt(year).value_or(0);
     if (year.size() == 2) y += y >= 80 ? 1900 : 2000;
-    const std::int32_t d = ValInt(day);
-    const std::int32_t m = ValInt(month);
+    const std::int32_t d = ValInt(day).value_or(0);
+    const std::int32_t m = ValInt(month).value_or(0);
     // Only dates the calendar can count in day numbers are dates here.
     if (!ValidDate(d, m, y)) return {};
     return FormatDate("DD.MM.YYYY", DayNumber(d, m, y));
@@ -238,8 +236,7 @@ bool HoldingDialog(int index) {
     bool cancelled = false;
     int f = 1;
     for (;;) {
-        const EditResult result =
-            EditField(kFieldCol, f, Config.FieldColour, Field(f).width, false);
+        const EditResult result = EditField(kFieldCol, f, Config.FieldColor, Field(f).width, false);
         if (result.outcome == EditOutcome::kEsc) {
             cancelled = true;
             break;

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
 #include "core/number_text.h"
+#include "platform/cp850.h"
 #include "screen/windows.h"
 
 namespace mardun {

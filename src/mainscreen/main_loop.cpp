@@ -1,7 +1,6 @@
 #include "mainscreen/main_loop.h"
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
 #include "core/sorting.h"
 #include "core/version.h"
@@ -19,6 +18,7 @@
 #include "mainscreen/online_run.h"
 #include "mainscreen/sort_menu.h"
 #include "mainscreen/split_dialog.h"
+#include "platform/cp850.h"
 #include "platform/keys.h"
 #include "quotes/read_quotes.h"
 #include "screen/key_reader.h"
@@ -27,7 +27,7 @@
 namespace mardun {
 namespace {
 
-// --- Commands on the current holding and the dialogs; each handler says what its
+// --- Commands on the current holding and the dialogs. Each handler says what its
 // dialog changes on the screen.
 
 // Enter: change the current holding. Nothing is saved at once.
@@ -181,7 +181,7 @@ const std::vector<KeyCommand>& MainKeyTable() {
 }
 
 void RedrawMainScreen(RedrawSet what) {
-    TMainView& v = MainView;
+    MainViewState& v = MainView;
     if ((what & kRedrawScreen) != 0) InitMainScreen();
     if ((what & kRedrawList) != 0) {
         v.ResetToTop();

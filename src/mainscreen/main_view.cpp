@@ -8,17 +8,18 @@
 
 #include "calendar/calendar.h"
 #include "core/config.h"
-#include "core/cp850.h"
+#include "core/date_text.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
+#include "core/grouped_number.h"
 #include "core/number_text.h"
-#include "core/text.h"
-#include "export/grouped_number.h"
+#include "mainscreen/main_view.h"
+#include "platform/cp850.h"
 #include "screen/windows.h"
 
 namespace mardun {
 
-TMainView MainView;
+MainViewState MainView;
 
 namespace {
 
@@ -30,12 +31,8 @@ constexpr char kFrameLine = '\xB3';  // │
 constexpr char kArrowUp = '\x1E';    // ▲
 constexpr char kArrowDown = '\x1F';  // ▼
 
-std::string Blanks(int count) {
-    return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
-}
-
 // Colour by the sign of a value: losses in COLORMINUS, everything else in COLORPLUS.
-std::uint8_t SignColour(long double value) {
+std::uint8_t SignColor(long double value) {
     return value < 0 ? Config.ColorMinus : Config.ColorPlus;
 }
 
@@ -71,7 +68,7 @@ void WriteLabel(int col, int row, std::string_view utf8) {
 // A value with the cells of its place blanked first in clear_attr.
 void WriteValue(int col, int row, int cleared, std::uint8_t clear_attr, const std::string& text,
                 std::uint8_t attr) {
-    if (cleared > 0) WriteAt(col, row, Blanks(cleared), clear_attr);
+    if (cleared > 0) WriteAt(col, row, RepeatChar(' ', cleared), clear_attr);
     WriteAt(col, row, text, attr);
 }
 
@@ -107,7 +104,7 @@ void DrawDepotNameDetail(int r) {
 }  // namespace
 
 void ResetMainView() {
-    MainView = TMainView{};
+    MainView = MainViewState{};
 }
 
 void InitMainScreen() {
@@ -145,35 +142,37 @@ void DrawHoldingRow(int index, int row) {
     const std::uint8_t watched = Config.ColorBeobachten;
     // The watch-only colour covers every field except the name, where the mark of a
     // price corrected for a decimal error (Komma: decimal point) comes first.
-    auto field_colour = [&](std::uint8_t own) { return watch ? watched : own; };
+    auto field_color = [&](std::uint8_t own) { return watch ? watched : own; };
 
-    WriteXY(1, row, Blanks(ScreenCols() - 2), normal);
+    WriteXY(1, row, RepeatChar(' ', ScreenCols() - 2), normal);
 
-    std::uint8_t name_colour = normal;
+    std::uint8_t name_color = normal;
     if ((a.Status & (1u << kStatusKommaFehler)) != 0) {
-        name_colour = Config.ColorKomma;
+        name_color = Config.ColorKomma;
     } else if (watch) {
-        name_colour = watched;
+        name_color = watched;
     }
-    WriteField(1, row, NameColumnText(a), name_colour);
+    WriteField(1, row, NameColumnText(a), name_color);
 
-    WriteField(18, row, RealText(a.Stueckpreis, 9, 2), field_colour(normal));
-    WriteField(28, row, discreet ? Blanks(6) : IntWidthText(a.Stueckzahl, 6), field_colour(normal));
+    WriteField(18, row, RealText(a.Stueckpreis, 9, 2), field_color(normal));
+    WriteField(28, row, discreet ? RepeatChar(' ', 6) : IntWidthText(a.Stueckzahl, 6),
+               field_color(normal));
     WriteField(35, row, RealText(a.Kurs, 9, 2),
-               field_colour(IsToday(a.Kursdatum) ? normal : Config.ColorKursdatum));
+               field_color(IsToday(a.Kursdatum) ? normal : Config.ColorKursdatum));
 
     const long double gain_percent = GewinnProzent(index);
-    const std::uint8_t gain_colour = field_colour(SignColour(gain_percent));
-    WriteField(70, row, SignedText(gain_percent, 8, 2) + "%", gain_colour);
-    WriteField(59, row, discreet ? Blanks(11) : SignedText(Istwert(index) - Kaufwert(index), 11, 2),
-               gain_colour);
+    const std::uint8_t gain_color = field_color(SignColor(gain_percent));
+    WriteField(70, row, SignedText(gain_percent, 8, 2) + "%", gain_color);
+    WriteField(59, row,
+               discreet ? RepeatChar(' ', 11) : SignedText(Istwert(index) - Kaufwert(index), 11, 2),
+               gain_color);
 
     const int days = ShownDays(a.Kaufdatum);
     WriteField(54, row, IntWidthText(days, 4),
-               field_colour(days > Config.Steuerfrei ? Config.ColorSteuerfrei : normal));
+               field_color(days > Config.Steuerfrei ? Config.ColorSteuerfrei : normal));
 
     const long double day_change = ProzentAenderung(a.Vortag, a.Kurs);
-    WriteField(45, row, SignedText(day_change, 7, 2) + "%", field_colour(SignColour(day_change)));
+    WriteField(45, row, SignedText(day_change, 7, 2) + "%", field_color(SignColor(day_change)));
 }
 
 void DrawHoldingDetails(int index) {
@@ -185,7 +184,7 @@ void DrawHoldingDetails(int index) {
     if (index < 1 || index > HoldingCount()) {
         // No holding to show: an empty panel that still names the depot.
         for (int row : {r + 2, r + 3, r + 5, r + 6, r + 7, r + 8}) {
-            WriteAt(2, row, Blanks(ScreenCols() - 2), normal);
+            WriteAt(2, row, RepeatChar(' ', ScreenCols() - 2), normal);
         }
         DrawDetailLabels(r);
         DrawDepotNameDetail(r);
@@ -213,16 +212,16 @@ void DrawHoldingDetails(int index) {
     const long double change = kurs - a.Vortag;
     WriteValue(15, r + 7, 26, normal, RealText(kurs * a.Faktor, 10, 2), hi);
     WriteValue(54, r + 7, 10, normal, RealText(a.Vortag, 10, 2), hi);
-    WriteValue(69, r + 7, 0, hi, SignedText(change, 10, 2), SignColour(change));
+    WriteValue(69, r + 7, 0, hi, SignedText(change, 10, 2), SignColor(change));
 
     DrawDepotNameDetail(r);
     const long double units = a.Stueckzahl;
     if (Config.DiskretMode) {
         WriteValue(54, r + 8, 10, normal, std::string(), hi);
-        WriteAt(69, r + 8, Blanks(10), Config.ColorMinus);
+        WriteAt(69, r + 8, RepeatChar(' ', 10), Config.ColorMinus);
     } else {
         WriteValue(54, r + 8, 10, normal, RealText(kurs * units, 10, 2), hi);
-        WriteAt(69, r + 8, SignedText(change * units, 10, 2), SignColour(change));
+        WriteAt(69, r + 8, SignedText(change * units, 10, 2), SignColor(change));
     }
 }
 
@@ -234,26 +233,26 @@ void DrawTotals() {
     const long double vortag = DepotVortagWert();
     const long double day_percent = DepotVortagProzent();
 
-    WriteAt(2, rows - 2, Cp("Veränderung Vortag:") + Blanks(26), Config.ColorNormal);
+    WriteAt(2, rows - 2, Cp("Veränderung Vortag:") + RepeatChar(' ', 26), Config.ColorNormal);
     std::string change = SignedText(day_percent, 0, 2) + "%";
     if (!discreet) change += " (" + SignedText(ist - vortag, 0, 2) + " EUR)";
-    WriteAt(22, rows - 2, change, SignColour(day_percent));
+    WriteAt(22, rows - 2, change, SignColor(day_percent));
 
     const int row = rows - 1;
     WriteAt(2, row, "Depotwert Kauf:", Config.ColorNormal);
-    WriteAt(17, row, discreet ? Blanks(10) : RealText(kauf, 10, 2), Config.ColorFix);
+    WriteAt(17, row, discreet ? RepeatChar(' ', 10) : RealText(kauf, 10, 2), Config.ColorFix);
     WriteAt(28, row, "Ist:", Config.ColorNormal);
-    WriteAt(32, row, discreet ? Blanks(10) : RealText(ist, 10, 2), Config.ColorNormalHi);
+    WriteAt(32, row, discreet ? RepeatChar(' ', 10) : RealText(ist, 10, 2), Config.ColorNormalHi);
     WriteAt(43, row, "GewinnE:", Config.ColorNormal);
     if (discreet) {
-        WriteAt(51, row, Blanks(10), Config.ColorMinus);
+        WriteAt(51, row, RepeatChar(' ', 10), Config.ColorMinus);
     } else {
-        WriteAt(51, row, SignedText(ist - kauf, 10, 2), SignColour(ist - kauf));
+        WriteAt(51, row, SignedText(ist - kauf, 10, 2), SignColor(ist - kauf));
     }
     WriteAt(62, row, "Gewinn%:", Config.ColorNormal);
     if (kauf > 0) {
-        const long double percent = ist * 100 / kauf - 100;
-        WriteAt(71, row, SignedText(percent, 8, 2), SignColour(percent));
+        const long double percent = DepotGewinnProzent();
+        WriteAt(71, row, SignedText(percent, 8, 2), SignColor(percent));
     } else {
         WriteAt(72, row, SignedText(0, 8, 2), Config.ColorPlus);
     }
@@ -271,7 +270,7 @@ void DrawScrollMarkers() {
 }
 
 void MoveBarDown() {
-    TMainView& v = MainView;
+    MainViewState& v = MainView;
     if (v.CurrentIndex >= HoldingCount()) return;
     ToggleBar();
     ++v.CurrentIndex;
@@ -288,7 +287,7 @@ void MoveBarDown() {
 }
 
 void MoveBarUp() {
-    TMainView& v = MainView;
+    MainViewState& v = MainView;
     if (v.CurrentIndex <= 1) return;
     ToggleBar();
     --v.CurrentIndex;

@@ -5,7 +5,7 @@
 
 namespace mardun {
 
-struct TMainView {
+struct MainViewState {
     std::int32_t ListBottom = 0;    // last row of the upper frame: ScreenRows - 12
     std::int32_t CurrentIndex = 1;  // holding under the bar (1-based)
     std::int32_t BarRow = 1;        // list row of the bar (1-based)
@@ -22,7 +22,7 @@ struct TMainView {
     }
 };
 
-extern TMainView MainView;
+extern MainViewState MainView;
 
 // Header, ListBottom, list window, frames, list and totals; DetailIndex := 0.
 void InitMainScreen();

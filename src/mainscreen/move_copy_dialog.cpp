@@ -1,9 +1,10 @@
 #include "mainscreen/move_copy_dialog.h"
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
 #include "mainscreen/depot_list.h"
+#include "platform/cp850.h"
+#include "platform/sound.h"
 #include "screen/error_window.h"
 #include "screen/key_reader.h"
 #include "screen/windows.h"

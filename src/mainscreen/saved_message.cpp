@@ -2,7 +2,8 @@
 #include "mainscreen/saved_message.h"
 
 #include "core/config.h"
-#include "core/cp850.h"
+#include "mainscreen/export_menu.h"
+#include "platform/cp850.h"
 #include "screen/windows.h"
 
 namespace mardun {

@@ -1,9 +1,10 @@
 #include "mainscreen/sort_menu.h"
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
 #include "core/sorting.h"
+#include "mainscreen/main_loop.h"
+#include "platform/cp850.h"
 #include "platform/keys.h"
 #include "screen/key_reader.h"
 #include "screen/windows.h"

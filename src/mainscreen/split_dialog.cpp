@@ -6,10 +6,12 @@
 #include <optional>
 
 #include "core/config.h"
-#include "core/cp850.h"
 #include "core/depot_store.h"
-#include "core/text.h"
-#include "export/grouped_number.h"
+#include "core/grouped_number.h"
+#include "core/number_parse.h"
+#include "core/number_text.h"
+#include "core/strings.h"
+#include "platform/cp850.h"
 #include "screen/key_reader.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
@@ -23,9 +25,9 @@ constexpr int kFieldCols[2] = {36, 43};  // A, then B
 
 // A part of the ratio: a whole number above zero, or nothing.
 std::optional<int> RatioPart(const std::string& text) {
-    const std::int32_t n = ValInt(Trim(text));
-    if (ValError != 0 || n <= 0) return std::nullopt;
-    return n;
+    const std::optional<std::int32_t> n = ValInt(Trim(text));
+    if (!n || *n <= 0) return std::nullopt;
+    return *n;
 }
 
 // The ratio entry; nothing when it was cancelled with Esc.

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/files.h"
+
 namespace mardun {
 namespace {
 
@@ -62,13 +64,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, std::string_view input,
     }, old{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &old);
-    std::size_t done = 0;
-    while (done < input.size()) {
-        const ssize_t n = ::write(in_pipe[1], input.data() + done, input.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    WriteAll(in_pipe[1], input);
     ::sigaction(SIGPIPE, &old, nullptr);
     CloseFd(in_pipe[1]);
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "platform/headless_console.h"
 
 namespace mardun {
@@ -289,6 +289,10 @@ int Console::ReadKey() {
 }
 
 void Console::Delay(int milliseconds) {
+    Sleep(milliseconds);
+}
+
+void Console::Sleep(int milliseconds) {
     Flush();
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -120,6 +120,9 @@ class Console {
     bool ShiftPressed() const { return shift_; }
     // Sleeps; the terminal shows the screen first.
     virtual void Delay(int milliseconds);
+    // Sleeps without a look at the keyboard (the length of a tone): a key typed in the
+    // meantime waits for the next read. The terminal shows the screen first.
+    virtual void Sleep(int milliseconds);
 
     // --- Display.
     // Brings the display up to date with the cells (terminal only).

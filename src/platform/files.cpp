@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
-#include "core/fatal_error.h"
+#include "platform/fatal_error.h"
 
 namespace mardun {
 namespace {
@@ -26,6 +27,38 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 }  // namespace
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EraseFile(const std::string& path) {
+    // POSIX has no read-only attribute that blocks unlinking; the directory's rights decide.
+    if (!FileExists(path)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+std::string ExecutablePath() {
+    std::array<char, 4096> buf{};
+    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return {};
+    return std::string(buf.data(), static_cast<std::size_t>(n));
+}
 
 void SetAtomicStepHookForTesting(std::function<void(std::string_view)> hook) {
     StepHook() = std::move(hook);
@@ -78,15 +111,7 @@ void AtomicFile::Write(std::string_view data) {
 
 void AtomicFile::Flush() {
     Step("write");
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (const int err = WriteAll(fd_, buffer_); err != 0) Fail(err);
     buffer_.clear();
 }
 

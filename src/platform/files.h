@@ -1,12 +1,29 @@
 #pragma once
-// File services on POSIX: whole-file reads, and the atomic replacement that every
-// file the program writes goes through.
+// File services on POSIX: whole-file reads, writing everything, the atomic replacement
+// that every file the program writes goes through, and the running program's own path.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace mardun {
+
+// Erases the file; true when it existed and is gone.
+bool EraseFile(const std::string& path);
+
+// True when path names a regular file.
+bool FileExists(const std::string& path);
+
+// Writes all of data to fd, again after EINTR and short writes. Returns 0, or the errno
+// of the write that failed. Safe in a signal handler: it only calls write.
+int WriteAll(int fd, const char* data, std::size_t size);
+inline int WriteAll(int fd, std::string_view data) {
+    return WriteAll(fd, data.data(), data.size());
+}
+
+// Absolute path of the running executable (from /proc/self/exe); empty when the system
+// does not tell.
+std::string ExecutablePath();
 
 // Reads the whole file into out. Returns 0, or the errno of the failed open; a read
 // failure after a successful open is fatal (FatalError with the given operation).

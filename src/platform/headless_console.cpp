@@ -2,24 +2,13 @@
 
 #include <cstdio>
 
+#include "platform/utf8.h"
+
 namespace mardun {
 namespace {
 
 // A program that waits this long for a key that no script will deliver is stuck.
 constexpr long kIdleLimitMs = 10 * 60 * 1000;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -84,6 +73,11 @@ void HeadlessConsole::Delay(int milliseconds) {
     if (ArriveNext()) return;
     idle_ms_ += milliseconds;
     if (idle_ms_ > kIdleLimitMs) throw NoKeyboardError();
+}
+
+void HeadlessConsole::Sleep(int milliseconds) {
+    Flush();
+    if (milliseconds > 0) slept_ms_ += milliseconds;
 }
 
 std::string HeadlessConsole::DumpText() const {

@@ -49,6 +49,9 @@ class HeadlessConsole : public Console {
     // Pauses take no real time here; they let the next scripted key arrive.
     void Delay(int milliseconds) override;
     long PausedMilliseconds() const { return paused_ms_; }
+    // Sleeps take no real time either, and no scripted key arrives during one.
+    void Sleep(int milliseconds) override;
+    long SleptMilliseconds() const { return slept_ms_; }
 
   protected:
     bool KeyWaiting() override;
@@ -65,6 +68,7 @@ class HeadlessConsole : public Console {
     std::deque<Key> arrived_;
     long paused_ms_ = 0;
     long idle_ms_ = 0;  // paused with no key left to come
+    long slept_ms_ = 0;
 };
 
 }  // namespace mardun

@@ -4,7 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
+#include "platform/utf8.h"
 
 namespace mardun {
 namespace {
@@ -197,13 +198,6 @@ bool LookUp(const std::string& seq, Key& key) {
     return false;
 }
 
-int Utf8Length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 // Bytes below 0x80 that are not part of a sequence.
 bool PlainByteKey(unsigned char b, Key& key) {
     switch (b) {
@@ -333,31 +327,18 @@ void KeyDecoder::Decode(bool final) {
             buffer_.erase(0, 1);
             continue;
         }
-        const int len = Utf8Length(b);
-        if (len == 0) {
-            buffer_.erase(0, 1);  // not a UTF-8 lead byte
-            continue;
-        }
-        if (buffer_.size() < static_cast<std::size_t>(len)) {
+        const Utf8Char u = DecodeUtf8(buffer_);
+        if (u.status == Utf8Status::kIncomplete) {
             if (!final) return;
             buffer_.clear();
             return;
         }
-        char32_t cp = b & (0x7F >> len);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            const auto c = static_cast<unsigned char>(buffer_[k]);
-            if ((c & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) {
-            buffer_.erase(0, 1);
+        if (u.status == Utf8Status::kInvalid) {
+            buffer_.erase(0, 1);  // not a UTF-8 lead byte, or a broken sequence
             continue;
         }
-        buffer_.erase(0, len);
+        buffer_.erase(0, u.length);
+        const char32_t cp = u.cp;
         // Only characters above ASCII come this way; one that maps onto a control cell
         // (an arrow glyph) or onto the Ctrl-Ins code is not a typed letter.
         const int cp850 = UnicodeToCp850(cp);

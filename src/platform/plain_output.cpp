@@ -1,24 +1,25 @@
 #include "platform/plain_output.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
+#include "platform/pc_colors.h"
 
 namespace mardun {
 namespace {
 
 std::string AnsiOf(std::uint8_t attr) {
     if (attr == 0x07) return "\x1b[0m";
-    // PC colour numbers run blue first, ANSI ones red first.
-    static constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
     const int fg = attr & 0x0F;
     const int bg = (attr >> 4) & 0x07;
-    std::string s = "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kAnsi[fg & 7]);
-    if (bg != 0) s += ";" + std::to_string(40 + kAnsi[bg]);
+    std::string s = "\x1b[0;" + std::to_string((fg & 8 ? 90 : 30) + kPcToAnsiColor[fg & 7]);
+    if (bg != 0) s += ";" + std::to_string(40 + kPcToAnsiColor[bg]);
     return s + "m";
 }
 
@@ -40,6 +41,25 @@ void PlainWrite(std::string_view cp850, std::uint8_t attr) {
 }
 void PlainLine(std::string_view cp850, std::uint8_t attr) {
     Put(cp850, attr, true);
+}
+
+void WaitForPlainKey() {
+    if (::isatty(STDIN_FILENO) == 0) return;
+    termios saved{};
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+        char key = 0;
+        while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+        }
+        // A cursor or function key sends several bytes; the rest of it goes too.
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 void PlainClear() {

@@ -13,4 +13,9 @@ void PlainLine(std::string_view cp850, std::uint8_t attr = 0x07);
 // Clears the terminal (nothing when standard output is not a terminal).
 void PlainClear();
 
+// Waits for one key on standard input in raw mode. Keys typed before are dropped.
+// Without a terminal on standard input nobody can answer, and a script must never
+// hang: then it returns at once.
+void WaitForPlainKey();
+
 }  // namespace mardun

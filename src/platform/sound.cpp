@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+
+#include "platform/console.h"
 
 namespace mardun {
 namespace {
@@ -27,7 +27,9 @@ void SetBellFunction(BellFunction bell) {
 void Tone(int /*hertz*/, int milliseconds) {
     ++g_tones;
     g_bell.load()();
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    // The console's sleep: the terminal shows the screen first, and a headless run
+    // counts the pause instead of spending it.
+    ActiveConsole().Sleep(milliseconds);
 }
 
 void ErrorBeep() {

@@ -3,7 +3,7 @@
 namespace mardun {
 
 // A tone of the given frequency and duration: the terminal bell, then a pause of
-// the tone's length so that two tones stay two.
+// the tone's length on the active console so that two tones stay two.
 void Tone(int hertz, int milliseconds);
 
 // The error signal of every refused action: 400 Hz, then 800 Hz, 30 ms each.

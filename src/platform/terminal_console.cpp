@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
+#include "platform/pc_colors.h"
 #include "platform/sound.h"
 
 // term.h last: it defines macros named after terminfo capabilities.
@@ -29,11 +31,9 @@
 namespace mardun {
 namespace {
 
-// PC colour number (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown,
-// 7 grey) to the ANSI colour of the terminal (red and blue swapped, and so on).
-constexpr std::array<short, 8> kAnsiColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                              COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                              COLOR_YELLOW, COLOR_WHITE};
+// ncurses numbers its colours the ANSI way, so the one table serves it too.
+static_assert(kPcToAnsiColor[1] == COLOR_BLUE && kPcToAnsiColor[4] == COLOR_RED &&
+              kPcToAnsiColor[6] == COLOR_YELLOW && kPcToAnsiColor[3] == COLOR_CYAN);
 
 // How the terminal is told the cursor shape.
 enum class CursorStyleKind { kNone, kDecscusr, kLinuxConsole };
@@ -63,13 +63,7 @@ struct sigaction g_old_winch;
 
 void RestoreTerminalFromSignal() {
     if (!g_emergency.armed.exchange(false)) return;
-    std::size_t done = 0;
-    while (done < g_emergency.reset_len) {
-        const ssize_t n =
-            ::write(g_emergency.out_fd, g_emergency.reset + done, g_emergency.reset_len - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    WriteAll(g_emergency.out_fd, g_emergency.reset, g_emergency.reset_len);
     if (g_emergency.have_saved) ::tcsetattr(g_emergency.in_fd, TCSANOW, &g_emergency.saved);
 }
 
@@ -291,9 +285,9 @@ class TerminalConsole : public Console {
         if (has_colors()) {
             start_color();
             use_default_colors();  // pair 0 stays the terminal's own: shorter resets
-            colours_ = COLORS >= 16 ? 16 : 8;
+            colors_ = COLORS >= 16 ? 16 : 8;
         } else {
-            colours_ = 0;
+            colors_ = 0;
         }
         if (term_name_.rfind("linux", 0) == 0) {
             style_kind_ = CursorStyleKind::kLinuxConsole;
@@ -374,13 +368,7 @@ class TerminalConsole : public Console {
     void WriteRawLocked(const std::string& bytes) {
         if (bytes.empty()) return;
         std::fflush(out_file_);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(options_.out_fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
+        WriteAll(options_.out_fd, bytes);
     }
 
     // Colour pairs are made as the screen first needs them: a terminal of 8 colours
@@ -400,12 +388,12 @@ class TerminalConsole : public Console {
         const bool high_bg = (cell.attr & 0x80) != 0;
         attr_t attrs = A_NORMAL;
         short pair = 0;
-        if (colours_ == 16) {
-            const short f = static_cast<short>(kAnsiColour[fg & 7] + ((fg & 8) ? 8 : 0));
-            const short b = static_cast<short>(kAnsiColour[bg] + (high_bg ? 8 : 0));
+        if (colors_ == 16) {
+            const short f = static_cast<short>(kPcToAnsiColor[fg & 7] + ((fg & 8) ? 8 : 0));
+            const short b = static_cast<short>(kPcToAnsiColor[bg] + (high_bg ? 8 : 0));
             pair = PairLocked(f, b);
-        } else if (colours_ == 8) {
-            pair = PairLocked(kAnsiColour[fg & 7], kAnsiColour[bg]);
+        } else if (colors_ == 8) {
+            pair = PairLocked(kPcToAnsiColor[fg & 7], kPcToAnsiColor[bg]);
             if (fg & 8) attrs |= A_BOLD;
         } else {
             if (bg != 0) attrs |= A_REVERSE;
@@ -441,7 +429,7 @@ class TerminalConsole : public Console {
     bool broken_ = false;
     bool suspended_ = false;
     bool restored_ = false;
-    int colours_ = 8;
+    int colors_ = 8;
     CursorStyleKind style_kind_ = CursorStyleKind::kNone;
     CursorLook look_ = CursorLook::kUnknown;
     int vis_rows_ = 0;

@@ -5,15 +5,19 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/cp850.h"
+#include "core/data_file_name.h"
 #include "core/depot_store.h"
-#include "core/fatal_error.h"
+#include "core/log.h"
+#include "core/number_parse.h"
+#include "core/number_text.h"
 #include "core/packed_time.h"
+#include "core/program_dir.h"
 #include "core/sorting.h"
-#include "core/text.h"
+#include "core/strings.h"
+#include "platform/cp850.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
-#include "quotes/data_file_name.h"
-#include "quotes/progress.h"
+#include "screen/progress.h"
 
 namespace mardun {
 namespace {
@@ -38,15 +42,14 @@ bool KeyMatches(std::string_view key, const std::string& base, const std::string
 // A price or change: sign, digits, fraction, exponent, blanks around; anything else,
 // "N/A" and the empty field included, cannot be read.
 long double PriceField(const std::string& field) {
-    const long double v = ValReal(field);
-    if (ValError != 0) throw ConversionError("Zahl: " + field);
-    return v;
+    const std::optional<long double> v = ValReal(field);
+    if (!v) throw ConversionError("Zahl: " + field);
+    return *v;
 }
 
 // The volume is informative only: what is not a whole number counts as 0.
 std::int32_t VolumeField(const std::string& field) {
-    const std::int32_t v = ValInt(field);
-    return ValError != 0 ? 0 : v;
+    return ValInt(field).value_or(0);
 }
 
 bool IsDigit(char c) {
@@ -107,8 +110,9 @@ std::string UsDateText(const std::string& text, bool pm) {
     std::string clock = "23:00";
     const std::size_t colon = time.find(':');
     if (colon != std::string::npos) {
-        std::int32_t hour = ValInt(time.substr(0, colon));
-        if (ValError != 0) throw ConversionError("Zeit: " + time);
+        const std::optional<std::int32_t> typed_hour = ValInt(time.substr(0, colon));
+        if (!typed_hour) throw ConversionError("Zeit: " + time);
+        std::int32_t hour = *typed_hour;
         if (pm) {
             hour += 12;
             if (hour > 23) hour = 12;  // 12:05PM is noon, not midnight
@@ -245,9 +249,8 @@ bool ReadKursEUR(int pos) {
         rate = second == std::string::npos ? line.substr(first + 1)
                                            : line.substr(first + 1, second - first - 1);
     }
-    const long double value = ValReal(rate);
-    if (ValError == 0) {
-        a.Faktor = value;
+    if (const std::optional<long double> value = ValReal(rate)) {
+        a.Faktor = *value;
         return true;
     }
     if (a.Faktor == 0) a.Faktor = 1.0L;
@@ -303,23 +306,6 @@ std::uint32_t StrToKursDatum(std::string_view text_in) {
     }
     p.second = 0;
     return PackDateTime(p);
-}
-
-std::string NormalizeLineBreaks(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 16);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 void AdjustFileLineBreaks(const std::string& file_name) {

@@ -16,7 +16,8 @@ class ConversionError : public std::runtime_error {
     explicit ConversionError(const std::string& what) : std::runtime_error(what) {}
 };
 
-// Reads one quote file (full path) into every holding that its lines name. The file
+// ReadKursYahoo (Kurs: quote; the files come from Yahoo's quote service): reads one
+// quote file (full path) into every holding that its lines name. The file
 // name decides the layout: ".USA" in it (any case) is the US layout, else the German
 // one. Leaves the holdings in WKN/exchange order.
 void ReadKursYahoo(const std::string& file_name);
@@ -44,7 +45,8 @@ void CheckKommaFehler(int pos);
 // Highest and lowest price seen, with the quote time of each.
 void UpdateHochTief(int pos);
 
-// Reads "<Waehrung>.EUR" from the program directory into Faktor; true when a rate was
+// ReadKursEUR (the quote of a currency in euros): reads "<Waehrung>.EUR" (Waehrung:
+// currency) from the program directory into Faktor; true when a rate was
 // stored. A rate text that is not a number turns a Faktor of 0 into 1.
 bool ReadKursEUR(int pos);
 
@@ -53,10 +55,8 @@ bool ReadKursEUR(int pos);
 // "19.01.2001 17:35" or "19.01.2001" (23:00). Throws ConversionError.
 std::uint32_t StrToKursDatum(std::string_view text);
 
-// Rewrites the file so that every line break is CR LF. Silent when it cannot be opened.
+// Rewrites the file so that every line break is CR LF (NormalizeLineBreaks). Silent when it cannot
+// be opened.
 void AdjustFileLineBreaks(const std::string& file_name);
-
-// The byte work of AdjustFileLineBreaks: LF, CR and CR LF all become CR LF.
-std::string NormalizeLineBreaks(std::string_view bytes);
 
 }  // namespace mardun

@@ -2,11 +2,14 @@
 
 #include "calendar/calendar.h"
 #include "core/config.h"
+#include "core/data_file_name.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/log.h"
+#include "core/number_parse.h"
+#include "core/number_text.h"
+#include "core/program_dir.h"
 #include "platform/files.h"
 #include "quotes/csv_quotes.h"
-#include "quotes/data_file_name.h"
 
 namespace mardun {
 namespace {
@@ -16,18 +19,16 @@ constexpr std::size_t kNameLimit = 60;
 // The page's numbers are German: a comma may be the decimal point. What is not a
 // number stores 0 without complaint; the page has no other way to say "no quote".
 long double LenientReal(const std::string& text) {
-    const long double v = ValReal(text);
-    return ValError != 0 ? 0 : v;
+    return ValReal(text).value_or(0);
 }
 
 std::int32_t LenientInt(const std::string& text) {
-    const std::int32_t v = ValInt(text);
-    return ValError != 0 ? 0 : v;
+    return ValInt(text).value_or(0);
 }
 
 // Steps 1 to 9 of the page layout. False when the page ends before the layout does;
 // the fields stored up to there keep their new values.
-bool ScanFundPage(TPageScanner& s, TAktie& a, const std::string& file_name) {
+bool ScanFundPage(PageScanner& s, TAktie& a, const std::string& file_name) {
     if (!s.SkipLines(38) || !s.SkipTags(3)) return false;
     const std::string name = s.ReadCellText();
     if (a.Name.empty()) a.Name = name.substr(0, kNameLimit);
@@ -61,7 +62,7 @@ bool ScanFundPage(TPageScanner& s, TAktie& a, const std::string& file_name) {
 
 }  // namespace
 
-bool TPageScanner::SkipLines(int n) {
+bool PageScanner::SkipLines(int n) {
     for (int k = 0; k < n; ++k) {
         const std::size_t lf = page.find('\n', pos);
         if (lf == std::string_view::npos) return false;
@@ -70,7 +71,7 @@ bool TPageScanner::SkipLines(int n) {
     return true;
 }
 
-bool TPageScanner::SkipTags(int n) {
+bool PageScanner::SkipTags(int n) {
     for (int k = 0; k < n; ++k) {
         const std::size_t gt = page.find('>', pos);
         if (gt == std::string_view::npos) return false;
@@ -79,7 +80,7 @@ bool TPageScanner::SkipTags(int n) {
     return true;
 }
 
-std::string TPageScanner::ReadCellText() {
+std::string PageScanner::ReadCellText() {
     const std::size_t start = pos < page.size() ? pos : page.size();
     std::size_t end = page.find_first_of("<&", start);
     if (end == std::string_view::npos) end = page.size();
@@ -88,7 +89,7 @@ std::string TPageScanner::ReadCellText() {
 }
 
 bool ApplyFundPage(TAktie& a, std::string_view page, const std::string& file_name) {
-    TPageScanner scanner{page, 0};
+    PageScanner scanner{page, 0};
     if (!ScanFundPage(scanner, a, file_name)) return false;
     // Step 10: funds report a day's low of 0 as a real low, and there is no fallback
     // of the lowest price to the highest.

@@ -12,7 +12,7 @@ namespace mardun {
 
 // Current position in a page held in memory; the end of the page is the end mark.
 // Every primitive stays inside the page, whatever bytes it holds.
-struct TPageScanner {
+struct PageScanner {
     std::string_view page;
     std::size_t pos = 0;
 
@@ -29,7 +29,8 @@ struct TPageScanner {
 // for the log line of a time that cannot be read.
 bool ApplyFundPage(TAktie& a, std::string_view page, const std::string& file_name);
 
-// Reads the fund page of holding pos; true when the page was read to its end. With
+// ReadKursDB (the quote from the fund company's page): reads the fund page of holding
+// pos; true when the page was read to its end. With
 // KURSELOESCHEN a page read to its end, or an empty one, is deleted.
 bool ReadKursDB(int pos);
 

@@ -4,10 +4,11 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
-#include "core/text.h"
+#include "core/program_dir.h"
+#include "platform/files.h"
 #include "quotes/csv_quotes.h"
 #include "quotes/fund_page.h"
-#include "quotes/progress.h"
+#include "screen/progress.h"
 
 namespace mardun {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/cp850.h"
 #include "platform/clipboard_tools.h"
+#include "platform/cp850.h"
 
 namespace mardun {
 namespace {

@@ -5,7 +5,8 @@
 #include <thread>
 
 #include "core/config.h"
-#include "core/text.h"
+#include "core/number_text.h"
+#include "platform/thread.h"
 #include "screen/windows.h"
 
 namespace mardun {
@@ -54,7 +55,7 @@ std::string ClockText(const DateTimeParts& now) {
 
 void StartClock() {
     if (!g_stop) return;
-    g_attr = Config.FieldColour;
+    g_attr = Config.FieldColor;
     g_stop = false;
     g_thread = StartThread(ClockThread, kClockStack, nullptr);
     if (g_thread == 0) g_stop = true;  // no thread: the program runs without a clock

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/cp850.h"
+#include "platform/cp850.h"
 #include "screen/clipboard.h"
 #include "screen/key_reader.h"
 #include "screen/windows.h"

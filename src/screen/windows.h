@@ -13,7 +13,6 @@
 
 #include "platform/console.h"
 #include "platform/keys.h"
-#include "platform/thread.h"
 
 namespace mardun {
 
@@ -86,8 +85,6 @@ void CursorOn();
 void SetCursorShape(int first, int last);
 // Shift state that came with the last key (Shift-Ins is Ins with this true).
 bool ShiftPressed();
-
-// StartThread (procedure, stack size, parameter) comes from platform/thread.h.
 
 // Throws away pending keys, waits for a key, throws that away too.
 void WaitForKey();

@@ -14,11 +14,12 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
-#include "core/fatal_error.h"
-#include "core/text.h"
+#include "core/number_text.h"
+#include "core/program_dir.h"
 #include "export/exports.h"
 #include "links/wget_cmd.h"
 #include "platform/console.h"
+#include "platform/fatal_error.h"
 #include "screen/windows.h"
 
 namespace {

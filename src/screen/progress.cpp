@@ -1,9 +1,9 @@
-#include "quotes/progress.h"
+#include "screen/progress.h"
 
 #include <algorithm>
 
 #include "core/config.h"
-#include "core/text.h"
+#include "core/number_text.h"
 #include "screen/windows.h"
 
 namespace mardun {

@@ -1,9 +1,9 @@
-#include "export/grouped_number.h"
+#include "core/grouped_number.h"
 
 #include <clocale>
 #include <optional>
 
-#include "core/cp850.h"
+#include "platform/cp850.h"
 
 namespace mardun {
 namespace {

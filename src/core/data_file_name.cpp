@@ -1,7 +1,7 @@
-#include "quotes/data_file_name.h"
+#include "core/data_file_name.h"
 
-#include "core/cp850.h"
-#include "core/text.h"
+#include "core/log.h"
+#include "platform/cp850.h"
 
 namespace mardun {
 

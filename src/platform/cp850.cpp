@@ -1,7 +1,9 @@
-#include "core/cp850.h"
+#include "platform/cp850.h"
 
 #include <array>
 #include <unordered_map>
+
+#include "platform/utf8.h"
 
 namespace mardun {
 namespace {
@@ -42,24 +44,6 @@ const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
         return t;
     }();
     return table;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // A lower-case letter whose capital is also in the code page becomes that capital
@@ -106,39 +90,14 @@ std::string FromUtf8(std::string_view utf8) {
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
-        auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = 0;
-        std::size_t len = 1;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        } else {
-            ++i;  // stray continuation byte
+        const Utf8Char u = DecodeUtf8(utf8.substr(i));
+        if (u.status == Utf8Status::kIncomplete) break;
+        if (u.status == Utf8Status::kInvalid) {
+            ++i;  // a stray continuation byte or a broken sequence
             continue;
         }
-        if (i + len > utf8.size()) break;
-        bool ok = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            auto c = static_cast<unsigned char>(utf8[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) {
-            ++i;
-            continue;
-        }
-        i += len;
+        i += u.length;
+        const char32_t cp = u.cp;
         // Control characters of the literal stay control characters.
         if (cp < 0x80) {
             out += static_cast<char>(cp);

@@ -1,6 +1,6 @@
-#include "core/fatal_error.h"
+#include "platform/fatal_error.h"
 
-#include "core/text.h"
+#include "platform/error_text.h"
 
 namespace mardun {
 

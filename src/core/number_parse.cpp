@@ -1,0 +1,86 @@
+#include "core/number_parse.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/real48.h"
+#include "core/strings.h"
+
+namespace mardun {
+namespace {
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The position after the digits that start at s[i].
+std::size_t ScanDigits(const std::string& s, std::size_t i) {
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    return i;
+}
+
+template <typename T>
+NumberScan<T> StoppedAt(std::size_t position) {
+    return NumberScan<T>{0, static_cast<std::int32_t>(position)};
+}
+
+}  // namespace
+
+NumberScan<std::int32_t> ScanInt(std::string_view text) {
+    const std::string s = Trim(text);
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t digits_start = i;
+    i = ScanDigits(s, i);
+    if (i == digits_start) return StoppedAt<std::int32_t>(i + 1);
+    if (i != s.size()) return StoppedAt<std::int32_t>(i + 1);
+    // Accumulate with a wide type; a number beyond int32 is not a whole number here.
+    long long value = 0;
+    for (std::size_t k = digits_start; k < i; ++k) {
+        value = value * 10 + (s[k] - '0');
+        if (value > 2147483648LL) return StoppedAt<std::int32_t>(k + 1);
+    }
+    if (s[0] == '-') value = -value;
+    if (value > 2147483647LL) return StoppedAt<std::int32_t>(i);
+    return NumberScan<std::int32_t>{static_cast<std::int32_t>(value), 0};
+}
+
+NumberScan<long double> ScanReal(std::string_view text) {
+    std::string s = Trim(text);
+    for (auto& c : s) {
+        if (c == ',') c = '.';
+    }
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t int_start = i;
+    i = ScanDigits(s, i);
+    if (i == int_start) return StoppedAt<long double>(i + 1);
+    if (i < s.size() && s[i] == '.') i = ScanDigits(s, i + 1);
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        const std::size_t exp_start = j;
+        j = ScanDigits(s, j);
+        if (j == exp_start) return StoppedAt<long double>(j + 1);
+        i = j;
+    }
+    if (i != s.size()) return StoppedAt<long double>(i + 1);
+    const long double value = std::strtold(s.c_str(), nullptr);
+    if (!std::isfinite(value)) return StoppedAt<long double>(1);
+    return NumberScan<long double>{RoundReal48(value), 0};
+}
+
+std::optional<std::int32_t> ValInt(std::string_view text) {
+    const NumberScan<std::int32_t> scan = ScanInt(text);
+    if (scan.error != 0) return std::nullopt;
+    return scan.value;
+}
+
+std::optional<long double> ValReal(std::string_view text) {
+    const NumberScan<long double> scan = ScanReal(text);
+    if (scan.error != 0) return std::nullopt;
+    return scan.value;
+}
+
+}  // namespace mardun

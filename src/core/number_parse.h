@@ -1,0 +1,26 @@
+#pragma once
+// Typed numbers: the fields of the dialogs, the configuration, the quote files.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace mardun {
+
+// A number read from a text, or where the reading stopped: error is 0 when the whole
+// text was a number, else the 1-based position (in the trimmed text) of the first
+// character that is not part of one, and value is 0.
+template <typename T>
+struct NumberScan {
+    T value = 0;
+    std::int32_t error = 0;
+};
+
+NumberScan<std::int32_t> ScanInt(std::string_view text);
+// "," counts as decimal point; the value is rounded to 6-byte real precision.
+NumberScan<long double> ScanReal(std::string_view text);
+
+// The number when the whole text (blanks at the ends aside) is one, else nothing.
+std::optional<std::int32_t> ValInt(std::string_view text);
+std::optional<long double> ValReal(std::string_view text);
+
+}  // namespace mardun
