@@ -115,9 +115,9 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     EXPECT_TRUE(fs::exists(dir_.Path("WGet.Cmd")));
 
     // Enter: change it, 20 units; Esc in a second visit keeps them.
-    s.SendKeys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(s.PressEach({"Down", "Down", "Enter"}));
     ASSERT_TRUE(s.WaitForText("[Aktie ändern]"));
-    for (int i = 0; i < 7; ++i) s.SendKeys({"Tab"}, 80);
+    s.SendKeys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
     s.SendText("20");
     s.SendKeys({"M-s"});
     ASSERT_TRUE(s.WaitForTextGone("[Aktie ändern]"));
@@ -134,7 +134,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     ASSERT_TRUE(s.WaitForText("[Aktie verschieben/kopieren]"));
     s.SendKeys({"1"});
     ASSERT_TRUE(s.WaitForText("unbekanntes Depot verschoben werden!"));
-    s.SendKeys({"Space"});
+    s.AnswerWindow("Space");
     ASSERT_TRUE(s.WaitForTextGone("verschoben werden!"));
     s.SendKeys({"v"});
     ASSERT_TRUE(s.WaitForText("[Aktie verschieben/kopieren]"));
@@ -148,7 +148,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     ASSERT_TRUE(s.WaitForTextGone("[Aktie verschieben/kopieren]"));
 
     // Entf: delete Beta.
-    s.SendKeys({"Down", "DC"});
+    ASSERT_TRUE(s.PressEach({"Down", "DC"}));
     ASSERT_TRUE(s.WaitForText("[Aktie löschen]"));
     EXPECT_TRUE(s.WaitForText("Aktie »BBB222 Beta AG« löschen?  [J/N]"));
     s.SendKeys({"j"});
@@ -165,7 +165,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     // D: create depot 3 and go there.
     s.SendKeys({"d"});
     ASSERT_TRUE(s.WaitForText("[Depot auswählen]"));
-    s.SendKeys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(s.PressEach({"Down", "Down", "Enter"}));
     s.SendText("Drei");
     s.SendKeys({"Enter", "3"});
     ASSERT_TRUE(s.WaitForText("Depot: Drei"));
@@ -176,7 +176,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     s.SendText("fehlt.Import");
     s.SendKeys({"Enter"});
     ASSERT_TRUE(s.WaitForText("Kann Datei nicht laden"));
-    s.SendKeys({"Space"});
+    s.AnswerWindow("Space");
     ASSERT_TRUE(s.WaitForTextGone("Kann Datei nicht laden"));
     s.SendText(dir_.Path("d.Standard.Import"));
     s.SendKeys({"Enter"});
@@ -186,7 +186,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     s.SendKeys({"i"});
     ASSERT_TRUE(s.WaitForText("[Aktien-Info]"));
     EXPECT_TRUE(s.WaitForText("Abweichung von Höchstkurs:    -30.00%   -1800.00 EUR"));
-    s.SendKeys({"Space"});
+    s.AnswerWindow("Space");
     ASSERT_TRUE(s.WaitForTextGone("[Aktien-Info]"));
     s.SendKeys({"p"});
     ASSERT_TRUE(s.WaitForText("[Aktien-Split]"));
@@ -203,9 +203,9 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     ASSERT_TRUE(s.WaitForText("[Depot auswählen]"));
     s.SendKeys({"DC"});
     ASSERT_TRUE(s.WaitForText("Depot 1 kann nicht gelöscht werden"));
-    s.SendKeys({"Space"});
+    s.AnswerWindow("Space");
     ASSERT_TRUE(s.WaitForTextGone("kann nicht gelöscht"));
-    s.SendKeys({"Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(s.PressEach({"Down", "Down", "Down", "Enter"}));
     s.SendText("Vier");
     s.SendKeys({"Enter"});
     ASSERT_TRUE(s.WaitForText("4 Vier"));
