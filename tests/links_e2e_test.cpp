@@ -339,9 +339,10 @@ TEST_F(LinksEndToEndTest, KeyWInTheRunningProgramShowsTheServedPrices) {
     ASSERT_TRUE(service.Ok());
 
     std::filesystem::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
-    dir_.Write("Mardun.Cfg", "WGETPATHOS2 " + std::string(kWget) +
-                                 "\r\nWGETOPTIONS -q -T 5 -t 1 -e use_proxy=on -e http_proxy=http://127.0.0.1:" +
-                                 std::to_string(service.Port()) + "/\r\n");
+    dir_.Write("Mardun.Cfg",
+               "WGETPATHOS2 " + std::string(kWget) +
+                   "\r\nWGETOPTIONS -q -T 5 -t 1 -e use_proxy=on -e http_proxy=http://127.0.0.1:" +
+                   std::to_string(service.Port()) + "/\r\n");
     DepotName(1) = "Standard";
     WriteDepotNames();
     Add({"840400", "ALV", "F", "EUR", "Allianz"});

@@ -1,11 +1,11 @@
 // The HTML page: one table, a title row and a row of six cells per holding.
 #include <cmath>
 
-#include "core/version.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "export/export_file.h"
 #include "export/exports.h"
 
@@ -26,15 +26,16 @@ void AppendBlock(std::string& out, int pos) {
     const long double p = ProzentAenderung(a.Vortag, a.Kurs);
     const long double g = GewinnProzent(pos);
     AppendLine(out, "<tr bgcolor=\"#eeeeee\" color=\"00ff00\">");
-    AppendLine(out, "<td><b><font color=\"#0000ee\">" + HtmlEscape(a.WKN) + "." + HtmlEscape(a.Boerse) +
+    AppendLine(out, "<td><b><font color=\"#0000ee\">" + HtmlEscape(a.WKN) + "." +
+                        HtmlEscape(a.Boerse) +
                         "</font></b></td><td nowrap colspan=5><font color=\"#000000\"><b>" +
                         HtmlEscape(a.Name) + "</b></font></td></tr>");
     AppendLine(out, "<tr align=center valign=top>");
     AppendLine(out, "<td nowrap>Letzte Notierung");
     AppendLine(out, "<br>");
     AppendLine(out, FormatDateTimeText(a.Kursdatum) + "</td>");
-    AppendLine(out,
-               "<td nowrap>Kurs<br> " + HtmlEscape(a.Waehrung) + " " + RealText(a.Kurs, 0, 2) + "</td>");
+    AppendLine(out, "<td nowrap>Kurs<br> " + HtmlEscape(a.Waehrung) + " " + RealText(a.Kurs, 0, 2) +
+                        "</td>");
     AppendLine(out, "<td nowrap>Vortag, &Auml;nderung<br>" + RealText(a.Vortag, 0, 2) + ", " +
                         ColouredChange(p) + "%</font></td>");
     AppendLine(out, "<td nowrap>Kursspanne<br>" + RealText(a.TagesTief, 0, 2) + " - " +

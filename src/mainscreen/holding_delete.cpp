@@ -41,5 +41,4 @@ void RemoveHolding(int pos) {
     WriteWGetCmd();  // saves the depot first
 }
 
-
 }  // namespace mardun
