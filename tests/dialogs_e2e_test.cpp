@@ -67,11 +67,7 @@ class DialogsEndToEnd : public ProgramDirTest {
     // The records of "Depot.Dat" in a fixed order (depot, WKN, units).
     std::vector<std::string> FileImages() const {
         const std::string bytes = dir_.Read("Depot.Dat");
-        std::vector<TAktie> all;
-        for (std::size_t at = 0; at + kAktieSize <= bytes.size(); at += kAktieSize) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
-            all.push_back(TAktie::Decode(std::span<const std::uint8_t, kAktieSize>(p, kAktieSize)));
-        }
+        std::vector<TAktie> all = DecodeRecords(bytes);
         EXPECT_EQ(bytes.size() % kAktieSize, 0u);
         std::sort(all.begin(), all.end(), [](const TAktie& x, const TAktie& y) {
             return std::tie(x.Depot, x.WKN, x.Stueckzahl) < std::tie(y.Depot, y.WKN, y.Stueckzahl);

@@ -30,10 +30,7 @@ class DialogsLoop : public MainScreenTest {
     std::vector<std::string> FileSummary() const {
         const std::string bytes = ReadFileText(dir_.Path(kDepotFile));
         std::vector<std::string> out;
-        for (std::size_t at = 0; at + kAktieSize <= bytes.size(); at += kAktieSize) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
-            const TAktie a =
-                TAktie::Decode(std::span<const std::uint8_t, kAktieSize>(p, kAktieSize));
+        for (const TAktie& a : DecodeRecords(bytes)) {
             out.push_back(a.WKN + "/" + std::to_string(a.Depot));
         }
         std::sort(out.begin(), out.end());
