@@ -50,18 +50,11 @@ class DialogsEndToEnd : public ProgramDirTest {
     void SetUp() override {
         ProgramDirTest::SetUp();
         if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
-        fs::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
-        dir_.Write("Mardun.Cfg", "SORTIEREN 1\r\nWAEHRUNG EUR\r\nGEBUEHR1 9.90\r\n");
         alpha_ = Holding("AAA111", "Alpha AG", 1);
         beta_ = Holding("BBB222", "Beta AG", 1);
         zeta_ = Holding("ZZZ999", "Zeta AG", 2);
-        for (const TAktie& a : {beta_, alpha_, zeta_}) AppendHolding(a);
-        CurrentDepot = 0;
-        SaveDepot();
-        DepotName(1) = "Standard";
-        DepotName(2) = "Zwei";
-        WriteDepotNames();
-        ResetDepotStore();
+        WriteTwoDepotProgramDir("SORTIEREN 1\r\nWAEHRUNG EUR\r\nGEBUEHR1 9.90\r\n",
+                                {beta_, alpha_, zeta_});
     }
 
     // The records of "Depot.Dat" in a fixed order (depot, WKN, units).
