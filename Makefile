@@ -1,8 +1,9 @@
 # The two commands of the README: `make run` and `make test`. Both install what a
-# fresh Debian machine lacks, then build with CMake.
+# fresh Debian machine lacks, then build with CMake. `make check` is the everyday loop:
+# the sanitizer build and ctest, nothing else.
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup run build test tsan bench clean fuzz fuzz-build fuzz-smoke
+.PHONY: all setup run build check test tsan bench clean fuzz fuzz-build fuzz-smoke
 
 all: build
 
@@ -17,12 +18,17 @@ build: setup
 run: build
 	./build/mardun $(ARGS)
 
-# The whole suite runs on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-test: setup
+# The whole suite on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+check:
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARDUN_SANITIZE=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The full gate: the suite as `make check` runs it, the clock thread under
+# ThreadSanitizer and a short run of every fuzzer.
+test: setup
+	@$(MAKE) --no-print-directory check
 	@$(MAKE) --no-print-directory tsan
 	@$(MAKE) --no-print-directory fuzz-smoke
 

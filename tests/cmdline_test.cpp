@@ -17,21 +17,16 @@ class CommandLine : public testing::ProgramDirTest {
   protected:
     void SetUp() override {
         testing::ProgramDirTest::SetUp();
-        fs::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
-        dir_.Write("Mardun.Cfg", "SORTIEREN 1\r\n");
+        std::vector<TAktie> holdings;
         for (auto [wkn, depot] : {std::pair{"222222", 1}, {"111111", 1}, {"333333", 2}}) {
             TAktie a;
             a.WKN = wkn;
             a.Name = "Aktie";
             a.Depot = depot;
             a.Faktor = 1.0L;
-            AppendHolding(a);
+            holdings.push_back(a);
         }
-        CurrentDepot = 0;
-        SaveDepot();
-        DepotName(1) = "Standard";
-        DepotName(2) = "Zwei";
-        WriteDepotNames();
+        WriteTwoDepotProgramDir("SORTIEREN 1\r\n", holdings);
     }
 
     testing::ProcessResult Run(const std::vector<std::string>& args) {

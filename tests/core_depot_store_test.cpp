@@ -30,15 +30,6 @@ std::string Images(const std::vector<TAktie>& recs) {
     return out;
 }
 
-std::vector<TAktie> Records(const std::string& bytes) {
-    std::vector<TAktie> out;
-    for (std::size_t at = 0; at + kAktieSize <= bytes.size(); at += kAktieSize) {
-        out.push_back(TAktie::Decode(std::span<const std::uint8_t, kAktieSize>(
-            reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, kAktieSize)));
-    }
-    return out;
-}
-
 std::vector<std::string> Wkns(const std::vector<TAktie>& recs) {
     std::vector<std::string> out;
     for (const auto& r : recs) out.push_back(r.WKN);
@@ -66,7 +57,7 @@ TEST_F(DepotStore, SavingOneDepotMergesWithTheOthersInFileOrder) {
     Holding(1).WKN = "2A";
     AppendHolding(Rec("2c", 2));
     SaveDepot();
-    EXPECT_EQ(Wkns(Records(dir_.Read("Depot.Dat"))),
+    EXPECT_EQ(Wkns(DecodeRecords(dir_.Read("Depot.Dat"))),
               (std::vector<std::string>{"1a", "3a", "1b", "2A", "2b", "2c"}));
     EXPECT_FALSE(dir_.Exists("Depot.$$$"));
 }
@@ -87,7 +78,7 @@ TEST_F(DepotStore, LoadingAllDepotsNumbersLfdNrAndRepairsFaktor) {
     ASSERT_EQ(HoldingCount(), 3);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(Holding(i).LfdNr, i - 1);
     SaveDepot();
-    const auto saved = Records(dir_.Read("Depot.Dat"));
+    const auto saved = DecodeRecords(dir_.Read("Depot.Dat"));
     EXPECT_EQ(saved[1].LfdNr, 1);
     EXPECT_EQ(saved[1].Faktor.value(), 1.0L);
 }
@@ -114,6 +105,12 @@ TEST_F(DepotStore, ATornTailIsLoggedAndTheWholeRecordsKept) {
     ReadAktien(1);
     EXPECT_EQ(Wkns(Holdings), (std::vector<std::string>{"a", "b"}));
     EXPECT_NE(dir_.Read("Mardun.Log").find("kein Vielfaches von 205"), std::string::npos);
+    // The decoder alone: whole records in file order, a tail too short for one left out.
+    const std::string two = Images({Rec("c", 3), Rec("d", 9)});
+    EXPECT_EQ(Wkns(DecodeRecords(two + std::string(204, 'x'))),
+              (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(DecodeRecords(two)[1].Depot, 9);
+    EXPECT_TRUE(DecodeRecords(std::string(204, 'x')).empty());
 }
 
 TEST_F(DepotStore, ImportAppendsToTheGivenDepot) {
@@ -207,7 +204,7 @@ TEST_F(DepotStore, AFailedSaveKeepsTheOldFile) {
     ASSERT_EQ(::mkdir(dir_.Path("Depot.$$$").c_str(), 0755), 0);
     EXPECT_THROW(SaveDepot(), FatalError);
     ::rmdir(dir_.Path("Depot.$$$").c_str());
-    EXPECT_EQ(Wkns(Records(dir_.Read("Depot.Dat"))), std::vector<std::string>{"old"});
+    EXPECT_EQ(Wkns(DecodeRecords(dir_.Read("Depot.Dat"))), std::vector<std::string>{"old"});
 }
 
 // The save killed at each of its steps: the file is always the old or the new one,

@@ -55,7 +55,11 @@ TEST_F(Gains, PercentHelpersRoundAndGuardZero) {
     EXPECT_EQ(ProzentAenderung(200, 150), -25);
     EXPECT_EQ(ProzentAenderung(0, 150), 0);
     EXPECT_EQ(Prozent(1000, 0.25L), 2.5L);
-    EXPECT_EQ(Prozent(1, 1.0L / 3), RoundReal48(RoundReal48(1.0L / 3) / 100));
+    // The expected values below that are not whole or halves were worked out apart from
+    // the program (exact fractions in Python): to the 40 significant bits of a Real48
+    // where the result is rounded, to the 64 of a long double where it is not.
+    // 1/3 % of 1 = 0.0033333…
+    EXPECT_EQ(Prozent(1, 1.0L / 3), 0x1.b4e81b4e82p-9L);
 }
 
 TEST_F(Gains, DepotTotalsSkipWatchOnlyLines) {
@@ -67,10 +71,12 @@ TEST_F(Gains, DepotTotalsSkipWatchOnlyLines) {
     AppendHolding(Example(0.5L));
     EXPECT_EQ(DepotKaufwert(), 1009.5L + 508.25L);
     EXPECT_EQ(DepotIstwert(), 1239.875L + 641.4375L);
-    EXPECT_EQ(DepotVortagWert(), VortagWert(1) + VortagWert(3));
-    // Market values 1200 + 600 against 1100 + 550.
-    EXPECT_EQ(DepotVortagProzent(), RoundReal48(1800.0L * 100 / 1650 - 100));
-    EXPECT_EQ(DepotGewinnProzent(), DepotIstwert() * 100 / DepotKaufwert() - 100);
+    // The foreign one at the previous close: 550 + dividend 50 - 0.25 % of (550 + 25) - 5 - 2.
+    EXPECT_EQ(DepotVortagWert(), 1140.125L + 591.5625L);
+    // Market values 1200 + 600 against 1100 + 550: 1800 * 100 / 1650 - 100 = 9.0909…
+    EXPECT_EQ(DepotVortagProzent(), 0x1.22e8ba2e8cp+3L);
+    // 1881.3125 * 100 / 1517.75 - 100 = 23.954043…
+    EXPECT_EQ(DepotGewinnProzent(), 0x1.7f43c3727c39daap+4L);
 }
 
 TEST_F(Gains, OnlyWatchOnlyLinesGiveZeroTotals) {
@@ -86,7 +92,8 @@ TEST_F(Gains, OnlyWatchOnlyLinesGiveZeroTotals) {
 
 TEST_F(Gains, GainInPercentNeedsAPurchasePrice) {
     const int a = AppendHolding(Example(1.0L));
-    EXPECT_EQ(GewinnProzent(a), Istwert(a) * 100 / Kaufwert(a) - 100);
+    // 1239.875 * 100 / 1009.5 - 100 = 22.820703… (see above)
+    EXPECT_EQ(GewinnProzent(a), 0x1.6d2199cd8910dd2p+4L);
     TAktie free = Example(1.0L);
     free.Stueckpreis = 0.0L;
     EXPECT_EQ(GewinnProzent(AppendHolding(free)), 0);

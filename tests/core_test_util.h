@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "core/depot_store.h"
@@ -54,6 +55,21 @@ class ProgramDirTest : public ::testing::Test {
         ResetConfig();
     }
     void TearDown() override { ResetDepotStore(); }
+
+    // The program directory of a run of the built program: a copy of the program, the
+    // configuration, the holdings (their Depot field says where) and the depots 1
+    // "Standard" and 2 "Zwei". The store in memory is left empty again.
+    void WriteTwoDepotProgramDir(const std::string& config, const std::vector<TAktie>& holdings) {
+        std::filesystem::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
+        dir_.Write("Mardun.Cfg", config);
+        Holdings = holdings;
+        CurrentDepot = 0;
+        SaveDepot();
+        DepotName(1) = "Standard";
+        DepotName(2) = "Zwei";
+        WriteDepotNames();
+        ResetDepotStore();
+    }
 
     TempProgramDir dir_;
 };

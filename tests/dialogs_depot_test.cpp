@@ -5,6 +5,7 @@
 #include "dialogs_test_util.h"
 #include "mainscreen/depot_dialog.h"
 #include "screen/line_editor.h"
+#include "script_keys.h"
 
 namespace mardun::testing {
 namespace {
@@ -64,8 +65,8 @@ TEST_F(DialogsDepot, DeleteQuestionNamesTheDepotAndTakesOnlyJ) {
     const Case cases[] = {
         {{CharKey('j')}, true},
         {{CharKey('N')}, false},
-        {{CharKey(27)}, false},
-        {{CharKey('y'), ScanKey(kKeyDel), CharKey(13), CharKey('J')}, true},
+        {{kEsc}, false},
+        {{CharKey('y'), kDel, kEnter, CharKey('J')}, true},
     };
     for (const Case& c : cases) {
         for (const Key& k : c.keys) console_->PushKey(k);
@@ -97,12 +98,6 @@ class DialogsDepotDialog : public DialogsDepot {
         return out;
     }
 };
-
-constexpr Key kDown = ScanKey(kKeyDown);
-constexpr Key kUp = ScanKey(kKeyUp);
-constexpr Key kDel = ScanKey(kKeyDel);
-constexpr Key kEnter = CharKey(13);
-constexpr Key kEsc = CharKey(27);
 
 TEST_F(DialogsDepotDialog, LayoutListAndBar) {
     RUN_UNTIL_KEYS_END(DepotDialog());
@@ -139,13 +134,13 @@ TEST_F(DialogsDepotDialog, NamingCreatingAndKeepingNames) {
     };
     const Case cases[] = {
         {2, {kEnter}, "Neu", 2, "Neu"},
-        {4, {CharKey(9)}, "Vier", 4, "Vier"},  // an empty slot becomes a depot
+        {4, {kTab}, "Vier", 4, "Vier"},  // an empty slot becomes a depot
         {2, {kUp}, "  Mit Rand  ", 2, "Mit Rand"},
         {2, {kDown}, "Ölwerte", 2, "Ölwerte"},
         {1, {ScanKey(kKeyAltY), kEnter}, "", 1, "Depot 1"},  // blanks give the number
         {2, {kEsc}, "Weg", 2, "Zwei"},                       // Esc keeps the old name
         {2, {ScanKey(kKeyAltS)}, "Weg", 2, "Zwei"},
-        {2, {CharKey(10)}, "Weg", 2, "Zwei"},
+        {2, {kCtrlEnter}, "Weg", 2, "Zwei"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

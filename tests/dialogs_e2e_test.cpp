@@ -50,28 +50,17 @@ class DialogsEndToEnd : public ProgramDirTest {
     void SetUp() override {
         ProgramDirTest::SetUp();
         if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
-        fs::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
-        dir_.Write("Mardun.Cfg", "SORTIEREN 1\r\nWAEHRUNG EUR\r\nGEBUEHR1 9.90\r\n");
         alpha_ = Holding("AAA111", "Alpha AG", 1);
         beta_ = Holding("BBB222", "Beta AG", 1);
         zeta_ = Holding("ZZZ999", "Zeta AG", 2);
-        for (const TAktie& a : {beta_, alpha_, zeta_}) AppendHolding(a);
-        CurrentDepot = 0;
-        SaveDepot();
-        DepotName(1) = "Standard";
-        DepotName(2) = "Zwei";
-        WriteDepotNames();
-        ResetDepotStore();
+        WriteTwoDepotProgramDir("SORTIEREN 1\r\nWAEHRUNG EUR\r\nGEBUEHR1 9.90\r\n",
+                                {beta_, alpha_, zeta_});
     }
 
     // The records of "Depot.Dat" in a fixed order (depot, WKN, units).
     std::vector<std::string> FileImages() const {
         const std::string bytes = dir_.Read("Depot.Dat");
-        std::vector<TAktie> all;
-        for (std::size_t at = 0; at + kAktieSize <= bytes.size(); at += kAktieSize) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
-            all.push_back(TAktie::Decode(std::span<const std::uint8_t, kAktieSize>(p, kAktieSize)));
-        }
+        std::vector<TAktie> all = DecodeRecords(bytes);
         EXPECT_EQ(bytes.size() % kAktieSize, 0u);
         std::sort(all.begin(), all.end(), [](const TAktie& x, const TAktie& y) {
             return std::tie(x.Depot, x.WKN, x.Stueckzahl) < std::tie(y.Depot, y.WKN, y.Stueckzahl);
@@ -115,9 +104,9 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     EXPECT_TRUE(fs::exists(dir_.Path("WGet.Cmd")));
 
     // Enter: change it, 20 units; Esc in a second visit keeps them.
-    s.SendKeys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(s.PressEach({"Down", "Down", "Enter"}));
     ASSERT_TRUE(s.WaitForText("[Aktie ändern]"));
-    for (int i = 0; i < 7; ++i) s.SendKeys({"Tab"}, 80);
+    s.SendKeys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
     s.SendText("20");
     s.SendKeys({"M-s"});
     ASSERT_TRUE(s.WaitForTextGone("[Aktie ändern]"));
@@ -134,7 +123,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     ASSERT_TRUE(s.WaitForText("[Aktie verschieben/kopieren]"));
     s.SendKeys({"1"});
     ASSERT_TRUE(s.WaitForText("unbekanntes Depot verschoben werden!"));
-    s.SendKeys({"Space"});
+    s.AnswerWindow("Space");
     ASSERT_TRUE(s.WaitForTextGone("verschoben werden!"));
     s.SendKeys({"v"});
     ASSERT_TRUE(s.WaitForText("[Aktie verschieben/kopieren]"));
@@ -148,7 +137,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     ASSERT_TRUE(s.WaitForTextGone("[Aktie verschieben/kopieren]"));
 
     // Entf: delete Beta.
-    s.SendKeys({"Down", "DC"});
+    ASSERT_TRUE(s.PressEach({"Down", "DC"}));
     ASSERT_TRUE(s.WaitForText("[Aktie löschen]"));
     EXPECT_TRUE(s.WaitForText("Aktie »BBB222 Beta AG« löschen?  [J/N]"));
     s.SendKeys({"j"});
@@ -165,7 +154,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     // D: create depot 3 and go there.
     s.SendKeys({"d"});
     ASSERT_TRUE(s.WaitForText("[Depot auswählen]"));
-    s.SendKeys({"Down", "Down", "Enter"});
+    ASSERT_TRUE(s.PressEach({"Down", "Down", "Enter"}));
     s.SendText("Drei");
     s.SendKeys({"Enter", "3"});
     ASSERT_TRUE(s.WaitForText("Depot: Drei"));
@@ -176,7 +165,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     s.SendText("fehlt.Import");
     s.SendKeys({"Enter"});
     ASSERT_TRUE(s.WaitForText("Kann Datei nicht laden"));
-    s.SendKeys({"Space"});
+    s.AnswerWindow("Space");
     ASSERT_TRUE(s.WaitForTextGone("Kann Datei nicht laden"));
     s.SendText(dir_.Path("d.Standard.Import"));
     s.SendKeys({"Enter"});
@@ -186,7 +175,7 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     s.SendKeys({"i"});
     ASSERT_TRUE(s.WaitForText("[Aktien-Info]"));
     EXPECT_TRUE(s.WaitForText("Abweichung von Höchstkurs:    -30.00%   -1800.00 EUR"));
-    s.SendKeys({"Space"});
+    s.AnswerWindow("Space");
     ASSERT_TRUE(s.WaitForTextGone("[Aktien-Info]"));
     s.SendKeys({"p"});
     ASSERT_TRUE(s.WaitForText("[Aktien-Split]"));
@@ -203,9 +192,9 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     ASSERT_TRUE(s.WaitForText("[Depot auswählen]"));
     s.SendKeys({"DC"});
     ASSERT_TRUE(s.WaitForText("Depot 1 kann nicht gelöscht werden"));
-    s.SendKeys({"Space"});
+    s.AnswerWindow("Space");
     ASSERT_TRUE(s.WaitForTextGone("kann nicht gelöscht"));
-    s.SendKeys({"Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(s.PressEach({"Down", "Down", "Down", "Enter"}));
     s.SendText("Vier");
     s.SendKeys({"Enter"});
     ASSERT_TRUE(s.WaitForText("4 Vier"));

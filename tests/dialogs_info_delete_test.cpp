@@ -6,6 +6,7 @@
 #include "links/wget_cmd.h"
 #include "mainscreen/holding_delete.h"
 #include "mainscreen/info_window.h"
+#include "script_keys.h"
 
 namespace mardun::testing {
 namespace {
@@ -94,8 +95,8 @@ TEST_F(DialogsHoldingDelete, OnlyJAnswersYesAndOtherKeysAreIgnored) {
         {{CharKey('j')}, true},
         {{CharKey('J')}, true},
         {{CharKey('n')}, false},
-        {{CharKey(27)}, false},
-        {{CharKey('x'), CharKey(13), ScanKey(kKeyDel), CharKey('j')}, true},
+        {{kEsc}, false},
+        {{CharKey('x'), kEnter, ScanKey(kKeyDel), CharKey('j')}, true},
         {{ScanKey(0x24), CharKey('N')}, false},  // Alt-J is no J
     };
     AppendHolding(MakeHolding("1", "A", 1));

@@ -8,11 +8,10 @@
 #include "mainscreen/main_loop.h"
 #include "mainscreen_test_util.h"
 #include "platform/keys.h"
+#include "script_keys.h"
 
 namespace mardun::testing {
 namespace {
-
-constexpr Key kAltX = ScanKey(kKeyAltX);
 
 class DialogsLoop : public MainScreenTest {
   protected:
@@ -31,10 +30,7 @@ class DialogsLoop : public MainScreenTest {
     std::vector<std::string> FileSummary() const {
         const std::string bytes = ReadFileText(dir_.Path(kDepotFile));
         std::vector<std::string> out;
-        for (std::size_t at = 0; at + kAktieSize <= bytes.size(); at += kAktieSize) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
-            const TAktie a =
-                TAktie::Decode(std::span<const std::uint8_t, kAktieSize>(p, kAktieSize));
+        for (const TAktie& a : DecodeRecords(bytes)) {
             out.push_back(a.WKN + "/" + std::to_string(a.Depot));
         }
         std::sort(out.begin(), out.end());
@@ -113,9 +109,6 @@ TEST_F(DialogsLoop, HoldingKeysDoNothingInAnEmptyDepot) {
     EXPECT_FALSE(std::filesystem::exists(dir_.Path(kDepotFile)));
 }
 
-constexpr Key kTab = CharKey(9);
-constexpr Key kAltS = ScanKey(kKeyAltS);
-
 void TypeText(SnapshotConsole* console, const std::string& utf8) {
     console->PushText(Cp(utf8));
 }
@@ -152,7 +145,7 @@ TEST_F(DialogsLoop, EinfgCancelledChangesNothing) {
     std::filesystem::remove(dir_.Path(kDepotFile));
     console_->PushKey(ScanKey(kKeyIns));
     TypeText(console_, "DDD");
-    console_->PushKeys({CharKey(27), kAltX});
+    console_->PushKeys({kEsc, kAltX});
     RunMainScreen();
     EXPECT_EQ(HoldingCount(), 3);
     EXPECT_FALSE(std::filesystem::exists(dir_.Path(kDepotFile)));
@@ -160,7 +153,7 @@ TEST_F(DialogsLoop, EinfgCancelledChangesNothing) {
 }
 
 TEST_F(DialogsLoop, EnterChangesTheRowInMemoryOnly) {
-    console_->PushKeys({ScanKey(kKeyDown), CharKey(13)});
+    console_->PushKeys({ScanKey(kKeyDown), kEnter});
     for (int i = 0; i < 7; ++i) console_->PushKey(kTab);
     TypeText(console_, "20");
     console_->PushKeys({kAltS, kAltX});
@@ -187,9 +180,9 @@ TEST_F(DialogsLoop, DepotDialogSwitchSavesTheDepotLeft) {
 }
 
 TEST_F(DialogsLoop, DepotDialogRenameShowsTheNewNameInTheDetails) {
-    console_->PushKeys({CharKey('D'), CharKey(13)});
+    console_->PushKeys({CharKey('D'), kEnter});
     TypeText(console_, "Hauptdepot");
-    console_->PushKeys({CharKey(13), CharKey(27), kAltX});
+    console_->PushKeys({kEnter, kEsc, kAltX});
     RunMainScreen();
     EXPECT_EQ(CurrentDepot, 1);
     EXPECT_EQ(Text(15, 21, 12), "Hauptdepot  ");
@@ -199,7 +192,7 @@ TEST_F(DialogsLoop, DeletingTheCurrentDepotShowsDepot1) {
     ReadAktien(3);
     MainView = MainViewState{};
     console_->PushKeys({CharKey('D'), ScanKey(kKeyDown), ScanKey(kKeyDown), ScanKey(kKeyDel),
-                        CharKey('J'), CharKey(27), kAltX});
+                        CharKey('J'), kEsc, kAltX});
     RunMainScreen();
     EXPECT_EQ(CurrentDepot, 1);
     EXPECT_EQ(DepotName(3), "");
@@ -212,7 +205,7 @@ TEST_F(DialogsLoop, SplitRedrawsListTotalsAndDetails) {
     TypeText(console_, "3");
     console_->PushKey(kTab);
     TypeText(console_, "1");
-    console_->PushKeys({kAltS, CharKey(13), kAltX});
+    console_->PushKeys({kAltS, kEnter, kAltX});
     RunMainScreen();
     EXPECT_EQ(Holding(2).Stueckzahl, 40);
     EXPECT_EQ(Text(19, 4, 16), "    25.00     40");  // Kaufpreis 100 / 4, 10 × 4 units
@@ -228,7 +221,7 @@ TEST_F(DialogsLoop, ImportAppendsSavesAndRedraws) {
     std::ofstream(dir_.Path("d.Alle.Import"), std::ios::binary) << bytes;
     console_->PushKey(CharKey('m'));
     TypeText(console_, dir_.Path("d.Alle.Import"));
-    console_->PushKeys({CharKey(13), kAltX});
+    console_->PushKeys({kEnter, kAltX});
     RunMainScreen();
     EXPECT_EQ(HoldingCount(), 7);
     EXPECT_EQ(FileSummary(), (std::vector<std::string>{"AAA/1", "AAA/1", "BBB/1", "BBB/1", "CCC/1",

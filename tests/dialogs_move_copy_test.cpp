@@ -5,6 +5,7 @@
 #include "core/strings.h"
 #include "dialogs_test_util.h"
 #include "mainscreen/move_copy_dialog.h"
+#include "script_keys.h"
 
 namespace mardun::testing {
 namespace {
@@ -56,9 +57,9 @@ TEST_F(DialogsMoveCopy, TargetsAndTheirOutcome) {
         {false, {CharKey('4')}, false, {"A/2", "B/2"}, true},
         {false, {CharKey('2')}, true, {"A/2", "B/2", "A/2"}, false},  // into the own depot
         {false, {CharKey('1')}, true, {"A/2", "B/2", "A/1"}, false},
-        {true, {CharKey(27)}, false, {"A/2", "B/2"}, false},
+        {true, {kEsc}, false, {"A/2", "B/2"}, false},
         // Alt-N has scan code 0x31, the digit 1: it must not pick depot 1.
-        {true, {ScanKey(kKeyAltN), CharKey('x'), CharKey(27)}, false, {"A/2", "B/2"}, false},
+        {true, {ScanKey(kKeyAltN), CharKey('x'), kEsc}, false, {"A/2", "B/2"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(&c - cases));

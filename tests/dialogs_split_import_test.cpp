@@ -9,15 +9,10 @@
 #include "mainscreen/import_dialog.h"
 #include "mainscreen/split_dialog.h"
 #include "screen/line_editor.h"
+#include "script_keys.h"
 
 namespace mardun::testing {
 namespace {
-
-constexpr Key kTab = CharKey(9);
-constexpr Key kEnter = CharKey(13);
-constexpr Key kEsc = CharKey(27);
-constexpr Key kAltS = ScanKey(kKeyAltS);
-constexpr Key kCtrlEnter = CharKey(10);
 
 class DialogsSplit : public DialogTest {
   protected:

@@ -46,15 +46,7 @@ class DialogTest : public ScreenTest {
     }
 
     // The records of "Depot.Dat" as they are on disk.
-    std::vector<TAktie> FileRecords() const {
-        const std::string bytes = dir_.Read("Depot.Dat");
-        std::vector<TAktie> out;
-        for (std::size_t at = 0; at + kAktieSize <= bytes.size(); at += kAktieSize) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
-            out.push_back(TAktie::Decode(std::span<const std::uint8_t, kAktieSize>(p, kAktieSize)));
-        }
-        return out;
-    }
+    std::vector<TAktie> FileRecords() const { return DecodeRecords(dir_.Read("Depot.Dat")); }
     // "WKN/depot" of every record of "Depot.Dat", in file order.
     std::vector<std::string> FileSummary() const {
         std::vector<std::string> out;

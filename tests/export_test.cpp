@@ -51,7 +51,7 @@ std::int32_t TodayDayNumber() {
     localtime_r(&t, &tm);
     const year_month_day ymd{year{tm.tm_year + 1900}, month{static_cast<unsigned>(tm.tm_mon + 1)},
                              day{static_cast<unsigned>(tm.tm_mday)}};
-    return (sys_days{ymd} - sys_days{year{1900} / January / 1}).count();
+    return static_cast<std::int32_t>((sys_days{ymd} - sys_days{year{1900} / January / 1}).count());
 }
 
 // "Friday, 19.01.2001" of now, by the C library's own weekday names.

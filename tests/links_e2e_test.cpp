@@ -250,7 +250,7 @@ TEST_F(LinksEndToEndTest, RealWgetFetchesThroughTheStandInServiceAndTheQuotesArr
     DepotName(2) = "Zweites";
     CurrentDepot = 0;
     struct {
-        HoldingSpec spec;
+        HoldingFields spec;
         int depot;
     } holdings[] = {
         {{"840400", "ALV", "F", "EUR", "Allianz"}, 1},

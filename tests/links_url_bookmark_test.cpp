@@ -44,7 +44,7 @@ class LinksUrlTest : public QuotesTest {};
 TEST_F(LinksUrlTest, ThreeLinesForTheCasesOfTheDepot) {
     struct Case {
         const char* name;
-        std::vector<std::pair<HoldingSpec, int>> holdings;  // with depot
+        std::vector<std::pair<HoldingFields, int>> holdings;  // with depot
         std::vector<std::string> want;
     } cases[] = {
         {"same listing in two depots, no symbols",
@@ -192,7 +192,7 @@ TEST_F(LinksBookmarkTest, UrlFileLinesAndChartLines) {
                    "/cgi-bin/such.cgi?such=1+2+3  \r\n\r\n   \r\nhttp://nohost\r\nshort\r\n" +
                    H_GER + "/q?a=1&b=\"<x>\"\r\n");
     struct {
-        HoldingSpec spec;
+        HoldingFields spec;
         bool watch;
     } holdings[] = {
         {{"975010", "", "DFK", "EUR", "DWS Fonds"}, false},

@@ -72,7 +72,7 @@ class LinksWGetCmdTest : public QuotesTest {
 TEST_F(LinksWGetCmdTest, LinesForTheCasesOfTheDepot) {
     struct Case {
         const char* name;
-        std::vector<HoldingSpec> holdings;
+        std::vector<HoldingFields> holdings;
         std::vector<std::string> want;
     } cases[] = {
         {"no holdings", {}, {}},

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core_test_util.h"
 #include "mainscreen_test_util.h"
@@ -49,7 +50,7 @@ TEST_F(MainScreenEndToEnd, ScrollSwitchDiscreetHelpExportAndLeave) {
     EXPECT_NE(s.Row(4).find("▼"), std::string::npos);
 
     // Past the tenth row the list scrolls and ▲ shows.
-    for (int i = 0; i < 10; ++i) s.SendKeys({"Down"}, 60);
+    ASSERT_TRUE(s.PressEach(std::vector<std::string>(10, "Down")));
     ASSERT_TRUE(s.WaitForText("Name: Aktie Nummer 11"));
     EXPECT_TRUE(s.Row(3).starts_with("▲100102 Aktie")) << s.Row(3);
     EXPECT_NE(s.Row(12).find("100111"), std::string::npos);

@@ -18,11 +18,10 @@
 #include "platform/keys.h"
 #include "platform/sound.h"
 #include "screen/clock.h"
+#include "script_keys.h"
 
 namespace mardun::testing {
 namespace {
-
-constexpr Key kAltX = ScanKey(kKeyAltX);
 
 class LoopTest : public MainScreenTest {
   protected:

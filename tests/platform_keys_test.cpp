@@ -83,9 +83,9 @@ TEST_P(PlatformKeyTable, EverySequenceGivesTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlatformKeyTable, ::testing::ValuesIn(kKeyTable),
-                         [](const ::testing::TestParamInfo<KeyRow>& info) {
+                         [](const ::testing::TestParamInfo<KeyRow>& row) {
                              std::string name;
-                             for (const char* p = info.param.name; *p; ++p) {
+                             for (const char* p = row.param.name; *p; ++p) {
                                  if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                              }
                              return name;

@@ -300,7 +300,8 @@ TEST_F(QuotesCsvTest, DecimalErrorRuleDividesOnlyThePrice) {
         Holding(i).Kurs = c.kurs;
         Holding(i).Vortag = c.vortag;
         CheckKommaFehler(i);
-        EXPECT_NEAR(static_cast<long double>(Holding(i).Kurs), c.want_kurs, 1e-9L)
+        // A Real48 fits a double exactly; the expected values are written to 10 places.
+        EXPECT_NEAR(static_cast<double>(Holding(i).Kurs), static_cast<double>(c.want_kurs), 1e-9)
             << c.n << " " << c.kurs;
         EXPECT_EQ(HasStatus(i, kStatusKommaFehler), c.bit) << c.n << " " << c.kurs;
         EXPECT_EQ(static_cast<long double>(Holding(i).Vortag), RoundReal48(c.vortag));

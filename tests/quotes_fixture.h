@@ -13,7 +13,9 @@
 
 namespace mardun::testing {
 
-struct HoldingSpec {
+// The fields of a holding that the quote and link tests set; the rest as a new record
+// has them.
+struct HoldingFields {
     std::string wkn;
     std::string symbol;
     std::string boerse;
@@ -21,7 +23,7 @@ struct HoldingSpec {
     std::string name = {};
 };
 
-inline TAktie MakeAktie(const HoldingSpec& s) {
+inline TAktie MakeHolding(const HoldingFields& s) {
     TAktie a;
     a.WKN = s.wkn;
     a.Symbol = s.symbol;
@@ -45,7 +47,7 @@ class QuotesTest : public ProgramDirTest {
         UseHeadlessConsole(80, 25);
     }
 
-    int Add(const HoldingSpec& s) { return AppendHolding(MakeAktie(s)); }
+    int Add(const HoldingFields& s) { return AppendHolding(MakeHolding(s)); }
 
     // Lines of "Mardun.Log" without their weekday and time stamp ("Fr 19.01.2001 14:05 ").
     std::vector<std::string> LogMessages() const {

@@ -190,7 +190,7 @@ TEST_F(QuotesFundTest, EveryTruncationOfAPageIsSafe) {
     const std::size_t complete_from = page.rfind('>') + 1;  // the last tag end read
     const std::size_t kurs_from = page.find("12,34");       // the price cell begins
     for (std::size_t n = 0; n <= page.size(); ++n) {
-        TAktie a = MakeAktie({"975010", "", "DFK"});
+        TAktie a = MakeHolding({"975010", "", "DFK"});
         a.Kurs = 7.5L;
         // An exact-size copy, so that the sanitizer sees any read past the page.
         const std::string prefix = page.substr(0, n);

@@ -289,7 +289,7 @@ TEST_F(QuotesRandomFileTest, FundPages) {
                 page = make.Mutate(good, tokens);
                 break;
         }
-        TAktie a = MakeAktie({"975010", "", "DFK"});
+        TAktie a = MakeHolding({"975010", "", "DFK"});
         if (ApplyFundPage(a, page, "x")) ++complete;
         EXPECT_TRUE(Finite(a.Kurs) && Finite(a.Vortag) && Finite(a.TagesHoch) &&
                     Finite(a.TagesTief) && Finite(a.Hoechstkurs) && Finite(a.Tiefstkurs));

@@ -34,24 +34,18 @@ class RobustnessTerminal : public testing::ProgramDirTest {
     void SetUp() override {
         ProgramDirTest::SetUp();
         if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
-        fs::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
-        dir_.Write("Mardun.Cfg", "SORTIEREN 1\r\n");
         // Depot 2's holding between depot 1's: the closing save of depot 1 puts it
         // first, so that save would write a file different from the start-up save's.
-        const char* const holdings[][2] = {{"840400", "1"}, {"723610", "2"}, {"519000", "1"}};
-        for (const auto& h : holdings) {
+        std::vector<TAktie> holdings;
+        for (auto [wkn, depot] : {std::pair{"840400", 1}, {"723610", 2}, {"519000", 1}}) {
             TAktie a;
-            a.WKN = h[0];
-            a.Name = std::string("Aktie ") + h[0];
+            a.WKN = wkn;
+            a.Name = std::string("Aktie ") + wkn;
             a.Faktor = 1.0L;
-            a.Depot = h[1][0] - '0';
-            AppendHolding(a);
+            a.Depot = depot;
+            holdings.push_back(a);
         }
-        CurrentDepot = 0;
-        SaveDepot();
-        DepotName(1) = "Standard";
-        DepotName(2) = "Zwei";
-        WriteDepotNames();
+        WriteTwoDepotProgramDir("SORTIEREN 1\r\n", holdings);
     }
 };
 

@@ -67,7 +67,7 @@ bool WaitUntil(Pred pred, int timeout_ms) {
     for (;;) {
         if (pred()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        SleepMs(50);
+        SleepMs(20);
     }
 }
 
@@ -133,16 +133,52 @@ std::string TmuxSession::Tmux(const std::vector<std::string>& args, int* exit_co
     return RunCapture(full, exit_code);
 }
 
-void TmuxSession::SendKeys(const std::vector<std::string>& keys, int pause_ms) {
-    for (const std::string& k : keys) {
-        Tmux({"send-keys", "-t", "main", k});
-        SleepMs(pause_ms);
+void TmuxSession::Send(std::vector<std::string> args) {
+    if (escape_sent_) {
+        // Longer than the terminal console's Esc delay (100 ms), with room for a busy
+        // machine.
+        std::this_thread::sleep_until(*escape_sent_ + std::chrono::milliseconds(200));
+        escape_sent_.reset();
     }
+    args.insert(args.begin(), {"send-keys", "-t", "main"});
+    Tmux(args);
 }
 
-void TmuxSession::SendText(std::string_view text, int pause_ms) {
-    Tmux({"send-keys", "-t", "main", "-l", std::string(text)});
-    SleepMs(pause_ms);
+void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> run;
+    for (const std::string& k : keys) {
+        run.push_back(k);
+        if (k == "Escape") {
+            Send(run);
+            run.clear();
+            escape_sent_ = std::chrono::steady_clock::now();
+        }
+    }
+    if (!run.empty()) Send(run);
+}
+
+void TmuxSession::SendText(std::string_view text) {
+    Send({"-l", std::string(text)});
+}
+
+bool TmuxSession::PressEach(const std::vector<std::string>& keys, int timeout_ms) {
+    for (const std::string& k : keys) {
+        const std::string before = CaptureBelowTopLine();
+        SendKeys({k});
+        if (!WaitUntil([&] { return CaptureBelowTopLine() != before; }, timeout_ms)) return false;
+    }
+    return true;
+}
+
+void TmuxSession::AnswerWindow(const std::string& key) {
+    SleepMs(200);
+    SendKeys({key});
+}
+
+std::string TmuxSession::CaptureBelowTopLine() const {
+    const std::string screen = CaptureWithEscapes();
+    const std::size_t end_of_top = screen.find('\n');
+    return end_of_top == std::string::npos ? std::string() : screen.substr(end_of_top + 1);
 }
 
 std::string TmuxSession::Capture() const {

@@ -6,9 +6,11 @@
 //   TmuxSession s({MARDUN_BINARY}, {.dir = tmp});
 //   ASSERT_TRUE(s.WaitForText("Depot"));
 //   s.SendKeys({"F1"});
+//   ASSERT_TRUE(s.WaitForText("[Tastaturbelegung]"));
 //   ...
 //   s.SendKeys({"M-x"});
 //   EXPECT_EQ(s.WaitForExit(), 0);
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,11 +40,23 @@ class TmuxSession {
     const std::string& SocketName() const { return socket_; }
 
     // Key names as tmux spells them ("Enter", "F1", "C-t", "M-x", "S-IC", "BTab",
-    // "Escape"), one send-keys each with a short pause after it, so that an Esc is
-    // not glued to the next key.
-    void SendKeys(const std::vector<std::string>& keys, int pause_ms = 150);
-    // Text typed literally (UTF-8).
-    void SendText(std::string_view text, int pause_ms = 150);
+    // "Escape"), typed in one run as fast as the terminal takes them: for the places
+    // that read every key typed ahead (the line editor, dialog fields). Then wait for
+    // the screen the keys lead to. A lone Escape is the one exception: the program
+    // takes an Esc with a key right behind it for an Alt key, so whatever is typed
+    // after an Escape waits until the program's Esc delay has passed.
+    void SendKeys(const std::vector<std::string>& keys);
+    // Text typed literally (UTF-8), at once, like SendKeys.
+    void SendText(std::string_view text);
+    // The keys one at a time, each once the screen (below its top line, where the
+    // clock ticks) has changed after the one before: for the main screen and the
+    // dialogs that throw away what was typed ahead of a command. False when a key
+    // showed no change within the timeout.
+    bool PressEach(const std::vector<std::string>& keys, int timeout_ms = 5000);
+    // The key that closes a window waiting for any key, once it shows. Such a window
+    // empties the input before it waits, and an error window beeps first (60 ms) with
+    // every key typed meanwhile thrown away: the key goes after a pause covering both.
+    void AnswerWindow(const std::string& key);
 
     // The pane as text, one line per row (trailing blanks removed by tmux).
     std::string Capture() const;
@@ -73,6 +87,13 @@ class TmuxSession {
     std::string config_;
     std::string status_;  // where the exit code is written
     bool started_ = false;
+    // When the last thing typed was a lone Escape: the next keys wait until the Esc
+    // delay has passed.
+    std::optional<std::chrono::steady_clock::time_point> escape_sent_;
+
+    void Send(std::vector<std::string> args);
+    // The pane with colours, without its top line.
+    std::string CaptureBelowTopLine() const;
 };
 
 }  // namespace mardun::testing

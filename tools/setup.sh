@@ -3,7 +3,7 @@
 # but only those that are missing, so a prepared machine is not touched.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev
+packages=(g++ cmake make pkg-config clang-format libncurses-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux wget
           clang libclang-rt-14-dev strace)  # fuzzers (clang, libFuzzer) and the kill tests
 

@@ -34,18 +34,13 @@ std::string DepotPath(const char* name) {
 // logged and dropped: the records before it are intact and worth keeping.
 template <typename Fn>
 void ForEachRecord(const std::string& bytes, const std::string& path, Fn&& fn) {
-    const std::size_t whole = bytes.size() / kAktieSize;
     if (bytes.size() % kAktieSize != 0) {
         WriteLog(path + " " + IntText(static_cast<std::int64_t>(bytes.size())) +
                  " Bytes: kein Vielfaches von 205, " +
                  IntText(static_cast<std::int64_t>(bytes.size() % kAktieSize)) +
                  " Bytes am Ende ignoriert");
     }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    for (std::size_t i = 0; i < whole; ++i) {
-        fn(TAktie::Decode(
-            std::span<const std::uint8_t, kAktieSize>(data + i * kAktieSize, kAktieSize)));
-    }
+    for (TAktie& a : DecodeRecords(bytes)) fn(std::move(a));
 }
 
 void AppendImage(std::string& out, const TAktie& a) {
@@ -61,6 +56,18 @@ std::int32_t DepotOfImage(const std::string& bytes, std::size_t record) {
 }
 
 }  // namespace
+
+std::vector<TAktie> DecodeRecords(std::string_view bytes) {
+    const std::size_t whole = bytes.size() / kAktieSize;
+    std::vector<TAktie> out;
+    out.reserve(whole);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (std::size_t i = 0; i < whole; ++i) {
+        out.push_back(TAktie::Decode(
+            std::span<const std::uint8_t, kAktieSize>(data + i * kAktieSize, kAktieSize)));
+    }
+    return out;
+}
 
 int AppendHolding(const TAktie& holding) {
     Holdings.push_back(holding);

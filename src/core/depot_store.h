@@ -3,6 +3,7 @@
 // "Depot.kq" (the nine depot names). Positions are 1-based, as every caller counts.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/aktie.h"
@@ -40,6 +41,9 @@ void ReadAktien(int depot);
 void SaveDepot();
 // Appends every record of the file to the list, assigned to depot d.
 void ImportDepotFile(int depot, const std::string& path);
+// The whole records of the bytes of a depot file, in file order; a shorter tail is
+// left out.
+std::vector<TAktie> DecodeRecords(std::string_view bytes);
 
 void ReadDepotNames();
 void WriteDepotNames();
