@@ -14,11 +14,7 @@ namespace mardun {
 namespace {
 
 TAktie Rec(const std::string& wkn, int depot) {
-    TAktie a;
-    a.WKN = wkn;
-    a.Depot = depot;
-    a.Faktor = 1.0L;
-    return a;
+    return testing::MakeHolding({.wkn = wkn, .waehrung = "", .depot = depot});
 }
 
 std::string Images(const std::vector<TAktie>& recs) {

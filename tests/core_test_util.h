@@ -2,6 +2,7 @@
 // A temporary program directory for tests that touch the program's files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,39 @@
 #include "core/program_dir.h"
 
 namespace mardun::testing {
+
+// The fields of a holding that tests set; every other field as a new record has it.
+// Positional for the short quote-test form ({"840400", "ALV", "F"}), designated where
+// more is named ({.wkn = "1", .name = "Eins", .stueckzahl = 10}).
+struct HoldingFields {
+    std::string wkn = {};
+    std::string symbol = {};
+    std::string boerse = {};
+    std::string waehrung = "EUR";
+    std::string name = {};
+    int depot = 1;
+    std::int32_t stueckzahl = 0;
+    long double stueckpreis = 0;
+    long double kurs = 0;
+    long double vortag = 0;
+};
+
+// The one place where tests build a holding; the presets of the test groups start here.
+inline TAktie MakeHolding(const HoldingFields& f) {
+    TAktie a;
+    a.WKN = f.wkn;
+    a.Symbol = f.symbol;
+    a.Boerse = f.boerse;
+    a.Waehrung = f.waehrung;
+    a.Name = f.name;
+    a.Faktor = 1.0L;
+    a.Depot = f.depot;
+    a.Stueckzahl = f.stueckzahl;
+    a.Stueckpreis = f.stueckpreis;
+    a.Kurs = f.kurs;
+    a.Vortag = f.vortag;
+    return a;
+}
 
 class TempProgramDir {
   public:

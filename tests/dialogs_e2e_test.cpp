@@ -19,22 +19,19 @@ namespace {
 namespace fs = std::filesystem;
 
 TAktie Holding(const std::string& wkn, const std::string& name, int depot) {
-    TAktie a;
-    a.WKN = wkn;
-    a.Name = name;
-    a.Boerse = "F";
-    a.Waehrung = "EUR";
-    a.Faktor = 1.0L;
-    a.Stueckpreis = 40.0L;
-    a.Stueckzahl = 100;
+    TAktie a = MakeHolding({.wkn = wkn,
+                            .boerse = "F",
+                            .name = name,
+                            .depot = depot,
+                            .stueckzahl = 100,
+                            .stueckpreis = 40.0L,
+                            .kurs = 42.0L,
+                            .vortag = 41.0L});
     a.Kaufdatum = DayNumber(3, 4, 2000);
-    a.Kurs = 42.0L;
-    a.Vortag = 41.0L;
     a.Hoechstkurs = 60.0L;
     a.Tiefstkurs = 20.0L;
     a.Dividende = 2.0L;
     a.Gebuehr1 = 5.0L;
-    a.Depot = depot;
     return a;
 }
 

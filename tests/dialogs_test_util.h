@@ -32,17 +32,13 @@ class DialogTest : public ScreenTest {
 
     // A holding with the few fields the dialogs show; the rest as a new record has it.
     static TAktie MakeHolding(const std::string& wkn, const std::string& name, int depot) {
-        TAktie a;
-        a.WKN = wkn;
-        a.Name = name;
-        a.Boerse = "F";
-        a.Waehrung = "EUR";
-        a.Faktor = 1.0L;
-        a.Stueckzahl = 10;
-        a.Stueckpreis = 20.0L;
-        a.Kurs = 25.0L;
-        a.Depot = depot;
-        return a;
+        return testing::MakeHolding({.wkn = wkn,
+                                     .boerse = "F",
+                                     .name = name,
+                                     .depot = depot,
+                                     .stueckzahl = 10,
+                                     .stueckpreis = 20.0L,
+                                     .kurs = 25.0L});
     }
 
     // The records of "Depot.Dat" as they are on disk.

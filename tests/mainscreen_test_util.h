@@ -60,20 +60,16 @@ class SnapshotConsole : public HeadlessConsole {
 
 // A holding with every field the table and panel show; tests change what they need.
 inline TAktie MakeHolding(const std::string& wkn, const std::string& name) {
-    TAktie a;
-    a.WKN = wkn;
-    a.Name = name;
-    a.Symbol = wkn.empty() ? "SYM" : wkn;
-    a.Boerse = "F";
-    a.Waehrung = "EUR";
-    a.Faktor = 1;
-    a.Stueckpreis = 100;
-    a.Stueckzahl = 10;
-    a.Kurs = 110;
-    a.Vortag = 105;
+    TAktie a = MakeHolding({.wkn = wkn,
+                            .symbol = wkn.empty() ? "SYM" : wkn,
+                            .boerse = "F",
+                            .name = name,
+                            .stueckzahl = 10,
+                            .stueckpreis = 100,
+                            .kurs = 110,
+                            .vortag = 105});
     a.Kaufdatum = Today() - 30;
     a.Kursdatum = PackDateTime({2001, 1, 19, 14, 5, 0, 0});
-    a.Depot = 1;
     return a;
 }
 

@@ -13,28 +13,6 @@
 
 namespace mardun::testing {
 
-// The fields of a holding that the quote and link tests set; the rest as a new record
-// has them.
-struct HoldingFields {
-    std::string wkn;
-    std::string symbol;
-    std::string boerse;
-    std::string waehrung = "EUR";
-    std::string name = {};
-};
-
-inline TAktie MakeHolding(const HoldingFields& s) {
-    TAktie a;
-    a.WKN = s.wkn;
-    a.Symbol = s.symbol;
-    a.Boerse = s.boerse;
-    a.Waehrung = s.waehrung;
-    a.Name = s.name;
-    a.Faktor = 1.0L;
-    a.Depot = 1;
-    return a;
-}
-
 class QuotesTest : public ProgramDirTest {
   protected:
     void SetUp() override {

@@ -161,19 +161,9 @@ std::string ErrorText(const std::string& error) {
 
 TAktie Aktie(const char* wkn, const char* symbol, const char* name, const char* boerse,
              const char* waehrung, int depot, int lfd) {
-    TAktie a;
+    TAktie a =
+        testing::MakeHolding({wkn, symbol, boerse, waehrung, name, depot, 10, 50.0L, 55.5L, 54.0L});
     a.LfdNr = lfd;
-    a.WKN = wkn;
-    a.Symbol = symbol;
-    a.Name = name;
-    a.Boerse = boerse;
-    a.Waehrung = waehrung;
-    a.Faktor = 1.0L;
-    a.Stueckzahl = 10;
-    a.Stueckpreis = 50.0L;
-    a.Kurs = 55.5L;
-    a.Vortag = 54.0L;
-    a.Depot = depot;
     return a;
 }
 
