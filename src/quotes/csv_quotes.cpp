@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/config.h"
@@ -37,6 +38,22 @@ bool KeyMatches(std::string_view key, const std::string& base, const std::string
         if (UpperCp850(key[k++]) != UpperCp850(c)) return false;
     }
     return true;
+}
+
+// The positions of the holdings under each key a quote line can name (WKN or Symbol,
+// with "." and Boerse when that is set; upper case), in list order: every line finds its
+// holdings with one look-up, so a run costs in proportion to lines plus holdings.
+// Matches what KeyMatches accepts.
+std::unordered_map<std::string, std::vector<int>> HoldingsByKey(bool by_symbol) {
+    std::unordered_map<std::string, std::vector<int>> index;
+    index.reserve(static_cast<std::size_t>(HoldingCount()));
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        const TAktie& a = Holding(i);
+        std::string key = UpperCp850(by_symbol ? a.Symbol : a.WKN);
+        if (!a.Boerse.empty()) key += '.' + UpperCp850(a.Boerse);
+        index[std::move(key)].push_back(i);
+    }
+    return index;
 }
 
 // A price or change: sign, digits, fraction, exponent, blanks around; anything else,
@@ -338,6 +355,10 @@ void ReadKursYahoo(const std::string& file_name) {
 
 void ApplyQuoteText(const std::string& file_name, std::string_view bytes) {
     const bool us = UpperCp850(file_name).find(".USA") != std::string::npos;
+    // Built once per file: the lines change prices, never the keys or the order.
+    const auto holdings_by_key = HoldingsByKey(us);
+    ProgressPacer progress;
+    std::string shown_key;
     int line_no = 0;
     // Normalised once more in memory: the rewrite of the file is skipped where it
     // could not be written, and the lines must split the same way in that case.
@@ -345,9 +366,11 @@ void ApplyQuoteText(const std::string& file_name, std::string_view bytes) {
         ++line_no;
         std::string rest = line;
         const std::string key = NextField(rest);
-        if (us) ShowCsvProgress(file_name, key, line_no);
-        for (int i = us ? FindAktieSymbol(key, 1) : FindAktieWKN(key, 1); i != 0;
-             i = us ? FindAktieSymbol(key, i + 1) : FindAktieWKN(key, i + 1)) {
+        if (us && progress.Due()) ShowCsvProgress(file_name, key, line_no);
+        if (us) shown_key = key;
+        const auto found = holdings_by_key.find(UpperCp850(key));
+        if (found == holdings_by_key.end()) continue;
+        for (const int i : found->second) {
             try {
                 if (us) {
                     ApplyUsLine(i, line);
@@ -360,6 +383,8 @@ void ApplyQuoteText(const std::string& file_name, std::string_view bytes) {
             }
         }
     }
+    // The window ends on the last line, whatever the pace skipped.
+    if (us && line_no > 0 && progress.Skipped()) ShowCsvProgress(file_name, shown_key, line_no);
 }
 
 }  // namespace mardun

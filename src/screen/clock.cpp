@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/config.h"
 #include "core/number_text.h"
@@ -22,24 +23,32 @@ ThreadId g_thread = 0;
 // configuration while the main thread might write it.
 std::atomic<int> g_attr{0x0F};
 
-void Sleep(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+// The thread sleeps on this until the next second begins; StopClock wakes it at once.
+std::mutex g_wake_mutex;
+std::condition_variable g_wake;
+
+// Sleeps until just after the wall clock's next full second, or until StopClock.
+void SleepToNextSecond() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto next = floor<seconds>(now) + seconds(1) + milliseconds(2);
+    std::unique_lock lock(g_wake_mutex);
+    g_wake.wait_for(lock, next - now, [] { return g_stop.load(); });
 }
 
+// One wake-up a second: an idle program costs next to nothing.
 void ClockThread(void* /*parameter*/) {
     int shown_second = -1;
     while (!g_stop) {
-        DateTimeParts now = NowParts();
-        // From the second tick on, wait for a new second (the first text comes at once).
-        while (shown_second >= 0 && now.second == shown_second && !g_stop) {
-            Sleep(32);
-            now = NowParts();
+        const DateTimeParts now = NowParts();
+        // A wake-up a hair early (the clocks of the sleep and of the date may differ)
+        // shows the same second again: wait for the next one instead.
+        if (now.second != shown_second) {
+            shown_second = now.second;
+            WriteAt(2, 1, ClockText(now), static_cast<std::uint8_t>(g_attr.load()));
+            FlushScreen();
         }
-        if (g_stop) break;
-        shown_second = now.second;
-        WriteAt(2, 1, ClockText(now), static_cast<std::uint8_t>(g_attr.load()));
-        FlushScreen();
-        if (!g_stop) Sleep(200);
+        SleepToNextSecond();
     }
 }
 
@@ -63,7 +72,13 @@ void StartClock() {
 
 void StopClock() {
     if (g_stop) return;
-    g_stop = true;
+    {
+        // Under the mutex, so the thread cannot miss the wake-up between its test of
+        // the flag and its wait.
+        const std::lock_guard lock(g_wake_mutex);
+        g_stop = true;
+    }
+    g_wake.notify_all();
     JoinThread(g_thread);
     g_thread = 0;
 }

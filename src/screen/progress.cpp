@@ -19,6 +19,18 @@ ProgressWindow::~ProgressWindow() {
     CloseWindow();
 }
 
+bool ProgressPacer::Due() {
+    const auto now = std::chrono::steady_clock::now();
+    if (drawn_ && now - last_ < std::chrono::milliseconds(50)) {
+        skipped_ = true;
+        return false;
+    }
+    drawn_ = true;
+    skipped_ = false;
+    last_ = now;
+    return true;
+}
+
 void ShowCsvProgress(const std::string& file_name, const std::string& key, int line_no) {
     SetCurrentAttr(Config.ColorWarn);
     ClrScr();

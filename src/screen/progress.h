@@ -2,6 +2,7 @@
 // The progress windows of the file readers and writers: centred, in COLORWARN, closed
 // again on every way out of the operation that opened them (a fatal file error
 // included).
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,21 @@ class ProgressWindow {
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
+};
+
+// Paces the redraws of a progress window to what a person can read: Due() is true for
+// the first step and then at most every 50 ms, so a long file is not slowed down by
+// the terminal. Skipped() says whether the last step went undrawn, so the caller can
+// draw the final state.
+class ProgressPacer {
+  public:
+    bool Due();
+    bool Skipped() const { return skipped_; }
+
+  private:
+    std::chrono::steady_clock::time_point last_{};
+    bool drawn_ = false;
+    bool skipped_ = false;
 };
 
 // US quote file: the file name and the line's key in the first row (COLORWARNHI),
