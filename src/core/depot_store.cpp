@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/log.h"
 #include "core/number_text.h"
@@ -22,6 +26,44 @@ namespace {
 
 std::array<std::string, kDepotCount> g_depot_names;
 int g_load_sequence = 0;  // numbers LfdNr while all depots are loaded
+
+// The holdings of each listing (Symbol and Waehrung), in list order, for the
+// once-per-listing test: without it every test was a pass over the whole list, and a
+// writer's loop over the list cost its square. Built on the first test after
+// ClearMarks or a load, and built again whenever the list no longer fits it (another
+// length, or a holding found at a place the index gives another listing).
+struct ListingIndex {
+    std::unordered_map<std::string, std::vector<int>> groups;
+    std::size_t count = 0;
+    bool valid = false;
+};
+ListingIndex g_listings;
+
+// The length first, so that no Symbol and Waehrung pair spells another's key.
+std::string ListingKey(const TAktie& a) {
+    std::string key(1, static_cast<char>(a.Symbol.size()));
+    key += a.Symbol;
+    key += a.Waehrung;
+    return key;
+}
+
+void BuildListingIndex() {
+    g_listings.groups.clear();
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        if (!Holding(i).Symbol.empty()) g_listings.groups[ListingKey(Holding(i))].push_back(i);
+    }
+    g_listings.count = Holdings.size();
+    g_listings.valid = true;
+}
+
+// The places of pos's listing, or nullptr when the index does not fit the list.
+const std::vector<int>* ListingOf(int pos, const std::string& key) {
+    if (!g_listings.valid || g_listings.count != Holdings.size()) return nullptr;
+    const auto found = g_listings.groups.find(key);
+    if (found == g_listings.groups.end()) return nullptr;
+    const std::vector<int>& group = found->second;
+    return std::binary_search(group.begin(), group.end(), pos) ? &group : nullptr;
+}
 
 constexpr std::size_t kNameRecordSize = 41;
 constexpr std::size_t kNameLimit = 40;
@@ -89,6 +131,7 @@ bool DepotExists(int d) {
 void ReadAktien(int depot) {
     CurrentDepot = depot;
     Holdings.clear();
+    g_listings.valid = false;
     if (depot == 0) g_load_sequence = 0;
 
     const std::string path = DepotPath(kDepotFile);
@@ -187,11 +230,35 @@ bool HasStatus(int pos, int bit) {
     return (Holding(pos).Status >> bit) & 1u;
 }
 
+namespace {
+
+// The holdings of group up to its first marked one (which the test looks at) still
+// belong to the listing key: nothing changed the list under the index.
+bool GroupFits(const std::vector<int>& group, const TAktie& me) {
+    for (const int i : group) {
+        const TAktie& c = Holding(i);
+        if (c.Symbol != me.Symbol || c.Waehrung != me.Waehrung) return false;
+        if (c.Markiert) break;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool IsDuplicateQuote(int pos) {
     const TAktie& me = Holding(pos);
     if (me.Symbol.empty()) return false;
-    for (TAktie& c : Holdings) {
-        if (c.Symbol.empty() || c.Symbol != me.Symbol || c.Waehrung != me.Waehrung) continue;
+    const std::string key = ListingKey(me);
+    const std::vector<int>* group = ListingOf(pos, key);
+    if (group == nullptr || !GroupFits(*group, me)) {
+        BuildListingIndex();
+        group = ListingOf(pos, key);
+    }
+    // As a pass over the list does: mark the listing's holdings in order until one that
+    // is marked already. After the first test of a listing that is its first holding,
+    // so every later test costs one look.
+    for (const int i : *group) {
+        TAktie& c = Holding(i);
         if (c.Markiert) return true;
         c.Markiert = true;
     }
@@ -200,6 +267,7 @@ bool IsDuplicateQuote(int pos) {
 
 void ClearMarks(bool value) {
     for (TAktie& a : Holdings) a.Markiert = value;
+    g_listings.valid = false;  // every listing pass starts here: the list may have changed
 }
 
 void RecoverInterruptedSave() {
@@ -217,6 +285,7 @@ void RecoverInterruptedSave() {
 
 void ResetDepotStore() {
     Holdings.clear();
+    g_listings.valid = false;
     CurrentDepot = 1;
     g_load_sequence = 0;
     for (auto& n : g_depot_names) n.clear();
