@@ -7,6 +7,7 @@
 #include "core/depot_store.h"
 #include "core/log.h"
 #include "core/sorting.h"
+#include "export/account_export.h"
 #include "export/exports.h"
 #include "links/wget_cmd.h"
 #include "platform/fatal_error.h"
@@ -58,6 +59,25 @@ int CommandLineExport(const std::string& arg, bool list) {
     return 0;
 }
 
+// /ej<yyyy>[file]: the account of a year from the journal, then the run ends with 0.
+int CommandLineAccountExport(const std::string& arg) {
+    const std::string digits = arg.substr(3, 4);
+    if (digits.size() != 4 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        ExportErrorLine(UpperAscii(arg));
+        return 0;
+    }
+    const std::string file = arg.substr(7);
+    try {
+        ReadConfigFile();
+        const ExportResult result = ExportAccount(std::stoi(digits), file);
+        if (!result.Written()) ExportErrorLine(result.file);
+    } catch (const FatalError& e) {
+        ExportErrorLine(file);
+        WriteLog(std::string("CommandLineExport ") + e.what());
+    }
+    return 0;
+}
+
 }  // namespace
 
 void ShowUsage() {
@@ -75,6 +95,7 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (StartsWithOption(arg, "/EL")) return CommandLineExport(arg, true);
         if (StartsWithOption(arg, "/ES")) return CommandLineExport(arg, false);
+        if (StartsWithOption(arg, "/EJ")) return CommandLineAccountExport(arg);
         if (StartsWithOption(arg, "/NOWGET")) {
             NoWGet = true;
             WriteLog("noweget");

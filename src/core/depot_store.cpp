@@ -97,6 +97,19 @@ std::int32_t DepotOfImage(const std::string& bytes, std::size_t record) {
                                      std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
 }
 
+// The records of depot d (0: all) as a load gives them to the list.
+std::vector<TAktie> RecordsOfDepot(const std::string& bytes, const std::string& path, int depot) {
+    std::vector<TAktie> out;
+    out.reserve(bytes.size() / kAktieSize);
+    ForEachRecord(bytes, path, [depot, &out](TAktie a) {
+        if (depot != 0 && a.Depot != depot) return;
+        a.Markiert = false;
+        if (a.Faktor.value() == 0) a.Faktor = 1.0L;
+        out.push_back(std::move(a));
+    });
+    return out;
+}
+
 }  // namespace
 
 std::vector<TAktie> DecodeRecords(std::string_view bytes) {
@@ -140,14 +153,21 @@ void ReadAktien(int depot) {
         WriteLog(ErrorLogText("ReadAktien", err));
         return;
     }
-    Holdings.reserve(bytes.size() / kAktieSize);
-    ForEachRecord(bytes, path, [depot](TAktie a) {
-        if (depot != 0 && a.Depot != depot) return;
-        a.Markiert = false;
-        if (a.Faktor.value() == 0) a.Faktor = 1.0L;
-        if (depot == 0) a.LfdNr = g_load_sequence++;
-        Holdings.push_back(std::move(a));
-    });
+    Holdings = RecordsOfDepot(bytes, path, depot);
+    if (depot == 0) {
+        for (TAktie& a : Holdings) a.LfdNr = g_load_sequence++;
+    }
+}
+
+std::vector<TAktie> ReadDepotRecords(int depot) {
+    const std::string path = DepotPath(kDepotFile);
+    std::string bytes;
+    if (int err = ReadFileBytes(path, bytes, "ReadDepotRecords"); err != 0) {
+        // No file yet is no depot yet, nothing to report.
+        if (err != ENOENT) WriteLog(ErrorLogText("ReadDepotRecords", err));
+        return {};
+    }
+    return RecordsOfDepot(bytes, path, depot);
 }
 
 void SaveDepot() {

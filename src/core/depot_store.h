@@ -36,6 +36,9 @@ bool DepotExists(int d);
 // ReadAktien ("read the holdings"): replaces the list by the holdings of depot d
 // (0: all depots) and makes d current.
 void ReadAktien(int depot);
+// The holdings of depot d as ReadAktien would load them, read from "Depot.Dat"
+// without touching the list in memory or CurrentDepot.
+std::vector<TAktie> ReadDepotRecords(int depot);
 // Writes the list into "Depot.Dat", replacing the current depot's records there (all
 // records when CurrentDepot is 0). Holdings with the deleted bit are left out.
 void SaveDepot();

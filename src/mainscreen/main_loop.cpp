@@ -5,8 +5,10 @@
 #include "core/sorting.h"
 #include "core/version.h"
 #include "links/wget_cmd.h"
+#include "mainscreen/account_window.h"
 #include "mainscreen/depot_dialog.h"
 #include "mainscreen/depot_switch.h"
+#include "mainscreen/dividend_dialog.h"
 #include "mainscreen/export_menu.h"
 #include "mainscreen/holding_delete.h"
 #include "mainscreen/holding_dialog.h"
@@ -16,6 +18,8 @@
 #include "mainscreen/main_view.h"
 #include "mainscreen/move_copy_dialog.h"
 #include "mainscreen/online_run.h"
+#include "mainscreen/overview_window.h"
+#include "mainscreen/sale_dialog.h"
 #include "mainscreen/sort_menu.h"
 #include "mainscreen/split_dialog.h"
 #include "platform/cp850.h"
@@ -167,6 +171,10 @@ std::vector<KeyCommand> BuildKeyTable() {
         {CharKey('P'), true, "P", "Aktien-Split", SplitHolding},
         {CharKey('I'), true, "I", "Aktien-Info", ShowInfo},
         {CharKey('M'), false, "M", "Depot importieren", ImportDepot},
+        {CharKey('A'), true, "A G", "Aktie verkaufen, Dividende buchen", SellHolding},
+        {CharKey('G'), true, "", "", BookDividend},
+        {CharKey('B'), false, "B U", Cp("Buchungen, Übersicht aller Depots"), ShowAccount},
+        {CharKey('U'), false, "", "", ShowOverview},
         {ScanKey(kKeyAltX), false, "Alt-X", std::string("Mardun v") + VersionText + " beenden",
          Leave},
         {ScanKey(kKeyF1), false, "", "", KeyHelp},

@@ -1,0 +1,88 @@
+#include "core/account.h"
+
+#include <algorithm>
+
+#include "core/booking.h"
+#include "core/number_text.h"
+#include "platform/cp850.h"
+
+namespace mardun {
+namespace {
+
+// The text cut or padded with blanks to exactly width characters.
+std::string Column(const std::string& text, std::size_t width) {
+    std::string out = text.substr(0, width);
+    out.resize(width, ' ');
+    return out;
+}
+
+std::string Right(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string DateText(const BookingDate& d) {
+    return ZeroPad(d.day, 2) + "." + ZeroPad(d.month, 2) + "." + ZeroPad(d.year, 4);
+}
+
+}  // namespace
+
+YearAccount ComputeYearAccount(const std::vector<Booking>& journal, std::int32_t year,
+                               std::int32_t steuerfrei) {
+    YearAccount a;
+    a.year = year;
+    for (const Booking& b : journal) {
+        if (b.date.year == year) a.bookings.push_back(b);
+    }
+    std::stable_sort(a.bookings.begin(), a.bookings.end(),
+                     [](const Booking& x, const Booking& y) { return x.date < y.date; });
+    for (const Booking& b : a.bookings) {
+        if (b.kind == BookingKind::kDividend) {
+            a.dividends = RoundCents(a.dividends + b.gewinn);
+            continue;
+        }
+        if (b.gewinn > 0) a.gains = RoundCents(a.gains + b.gewinn);
+        if (b.gewinn < 0) a.losses = RoundCents(a.losses + b.gewinn);
+        a.fees = RoundCents(a.fees + RoundCents(b.kurs * b.units * b.faktor - b.erloes));
+        if (b.tage > steuerfrei) a.taxfree_balance = RoundCents(a.taxfree_balance + b.gewinn);
+    }
+    a.balance = RoundCents(a.gains + a.losses);
+    return a;
+}
+
+// Datum 10, Art 9, Depot 9, Name 15, Stück 6, Erlös 10, Gewinn 10, one blank between.
+std::string AccountHeaderLine() {
+    return Column("Datum", 10) + " " + Column("Art", 9) + " " + Column("Depot", 9) + " " +
+           Column("Name", 15) + " " + Right(Cp("Stück"), 6) + " " + Right(Cp("Erlös"), 10) + " " +
+           Right("Gewinn", 10);
+}
+
+std::string AccountRow(const Booking& b) {
+    std::string name = b.wkn.empty() ? b.name : b.wkn + " " + b.name;
+    if (name.empty()) name = b.symbol;
+    return DateText(b.date) + " " + Column(BookingKindText(b.kind), 9) + " " + Column(b.depot, 9) +
+           " " + Column(name, 15) + " " + IntWidthText(b.units, 6) + " " +
+           RealText(b.erloes, 10, 2) + " " + SignedText(b.gewinn, 10, 2);
+}
+
+std::vector<std::string> AccountSumLines(const YearAccount& a, std::int32_t steuerfrei) {
+    const std::string taxfree = Column("davon > " + IntText(steuerfrei) + " Tage:", 22);
+    return {
+        "Gewinne:    " + RealText(a.gains, 12, 2) + "    " + Column("Verluste:", 22) +
+            RealText(a.losses, 12, 2),
+        "Saldo:      " + SignedText(a.balance, 12, 2) + "    " + taxfree +
+            SignedText(a.taxfree_balance, 12, 2),
+        "Dividenden: " + RealText(a.dividends, 12, 2) + "    " +
+            Column(Cp("Verkaufsgebühren:"), 22) + RealText(a.fees, 12, 2),
+    };
+}
+
+std::vector<std::string> AccountText(const YearAccount& a, std::int32_t steuerfrei) {
+    std::vector<std::string> lines = {"Buchungen " + IntText(a.year), "", AccountHeaderLine()};
+    for (const Booking& b : a.bookings) lines.push_back(AccountRow(b));
+    if (a.bookings.empty()) lines.push_back("Keine Buchungen in " + IntText(a.year));
+    lines.emplace_back();
+    for (std::string& line : AccountSumLines(a, steuerfrei)) lines.push_back(std::move(line));
+    return lines;
+}
+
+}  // namespace mardun

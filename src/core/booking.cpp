@@ -1,0 +1,41 @@
+#include "core/booking.h"
+
+#include <cmath>
+
+#include "core/gains.h"
+
+namespace mardun {
+
+long double RoundCents(long double amount) {
+    return std::round(amount * 100) / 100;
+}
+
+SaleAmounts ComputeSale(const TAktie& a, std::int32_t n, long double p, long double g) {
+    const long double units = n;
+    const long double held = a.Stueckzahl;
+    const long double f = a.Faktor;
+    // Multiplied left to right, as the gains of the table are.
+    const long double market = p * units * f;
+    const long double cost = a.Stueckpreis * units * f;
+    SaleAmounts s;
+    s.erloes = RoundCents(market - g - Prozent(market, a.Gebuehr2));
+    s.einstand =
+        RoundCents(cost + (a.Gebuehr1 + a.Gebuehr3) * units / held + Prozent(cost, a.Gebuehr2));
+    // From the rounded amounts, so the three written figures always add up.
+    s.gewinn = RoundCents(s.erloes - s.einstand);
+    return s;
+}
+
+void ApplySale(TAktie& a, std::int32_t n) {
+    const long double held = a.Stueckzahl;
+    const long double rest = a.Stueckzahl - n;
+    a.Gebuehr1 = RoundCents(a.Gebuehr1 * rest / held);
+    a.Gebuehr3 = RoundCents(a.Gebuehr3 * rest / held);
+    a.Stueckzahl -= n;
+}
+
+void ApplyDividend(TAktie& a, long double amount) {
+    a.Dividende = a.Dividende + amount / a.Stueckzahl;
+}
+
+}  // namespace mardun

@@ -1,0 +1,33 @@
+#pragma once
+// Bookings on a holding: a sale (Verkauf) of some or all units and a dividend credit
+// (Dividende, Gutschrift: credit). The arithmetic follows the gains model: a sale pays
+// the fixed fees typed in the sale form and fee 2 (percent) on its proceeds; the cost
+// of the units sold is their share of the purchase value, fees included.
+#include <cstdint>
+
+#include "core/aktie.h"
+
+namespace mardun {
+
+// Rounded to whole cents, halves away from zero: the form in which money is written.
+long double RoundCents(long double amount);
+
+// What selling n units of a holding at price p (per unit, the holding's currency)
+// with the sale fees g (EUR) yields, in EUR and rounded to cents.
+struct SaleAmounts {
+    long double erloes = 0;    // Erlös: net proceeds, p·n·F − g − fee 2 on p·n·F
+    long double einstand = 0;  // Einstand: cost of the units sold, their share of the fees
+    long double gewinn = 0;    // Gewinn: erloes − einstand (dividends are booked apart)
+};
+// n must lie in 1..Stueckzahl.
+SaleAmounts ComputeSale(const TAktie& a, std::int32_t n, long double p, long double g);
+
+// The holding after n of its units are sold: N − n units, fees 1 and 3 scaled by
+// (N − n)/N and rounded to cents. With n = N the caller removes the holding instead.
+void ApplySale(TAktie& a, std::int32_t n);
+
+// A dividend of amount EUR (net, received) on all units: Dividende (EUR per unit)
+// grows by amount / N, so the holding's value counts it from now on. N must be > 0.
+void ApplyDividend(TAktie& a, long double amount);
+
+}  // namespace mardun

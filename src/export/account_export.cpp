@@ -1,0 +1,32 @@
+#include "export/account_export.h"
+
+#include <optional>
+
+#include "core/account.h"
+#include "core/config.h"
+#include "core/journal.h"
+#include "core/number_text.h"
+#include "core/program_dir.h"
+#include "export/export_file.h"
+#include "platform/cp850.h"
+
+namespace mardun {
+
+ExportResult ExportAccount(std::int32_t year, const std::string& file_name) {
+    ExportResult result{file_name.empty() ? ProgramDir() + "Buchungen." + ZeroPad(year, 4) + ".txt"
+                                          : file_name};
+    std::optional<AtomicFile> file;
+    result.error = CreateExportFile(file, result.file, "ExportAccount");
+    if (!result.Written()) return result;
+
+    const YearAccount account = ComputeYearAccount(ReadJournal(), year, Config.Steuerfrei);
+    std::string out;
+    for (const std::string& line : AccountText(account, Config.Steuerfrei)) {
+        AppendLine(out, ToUtf8(line));
+    }
+    file->Write(out);
+    file->Commit();
+    return result;
+}
+
+}  // namespace mardun

@@ -1,0 +1,117 @@
+#include "mainscreen/dividend_dialog.h"
+
+#include <optional>
+#include <string>
+
+#include "calendar/calendar.h"
+#include "core/booking.h"
+#include "core/config.h"
+#include "core/depot_store.h"
+#include "core/number_parse.h"
+#include "core/number_text.h"
+#include "mainscreen/booking_form.h"
+#include "mainscreen/holding_dialog.h"
+#include "mainscreen/main_view.h"
+#include "platform/cp850.h"
+#include "platform/sound.h"
+#include "screen/windows.h"
+
+namespace mardun {
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 8;
+// Betrag (amount, EUR), Datum (date).
+const std::vector<BookingFormField> kFields = {{4, 10}, {5, 10}};
+
+struct DividendForm {
+    long double amount = 0;
+    std::int32_t date = 0;
+};
+
+void TakeField(DividendForm& d, int f, const std::string& typed) {
+    const BookingFormField& field = kFields[static_cast<std::size_t>(f)];
+    if (f == 0) {
+        if (const auto value = ValReal(typed)) {
+            d.amount = *value;
+            ShowFormField(field, RealText(d.amount, 10, 2));
+        }
+        return;
+    }
+    const std::string date = NormalizeDateText(typed);
+    ShowFormField(field, date);
+    if (!date.empty()) {
+        d.date =
+            DayNumber(ValInt(date.substr(0, 2)).value_or(0), ValInt(date.substr(3, 2)).value_or(0),
+                      ValInt(date.substr(6, 4)).value_or(0));
+    }
+}
+
+int CheckDividend(const TAktie& a, const DividendForm& d) {
+    if (d.amount <= 0) {
+        ShowBookingError(Cp("Betrag muss größer als 0 sein"));
+        return 0;
+    }
+    if (d.date < a.Kaufdatum || d.date > Today()) {
+        ShowBookingError("Datum: nicht vor dem Kauf (" + FormatDate("DD.MM.YYYY", a.Kaufdatum) +
+                         ") und nicht in der Zukunft");
+        return 1;
+    }
+    return -1;
+}
+
+Booking DividendBooking(const TAktie& a, const DividendForm& d) {
+    Booking b;
+    b.date = BookingDateOf(d.date);
+    b.kind = BookingKind::kDividend;
+    b.depot = DepotName(CurrentDepot);
+    b.wkn = a.WKN;
+    b.symbol = a.Symbol;
+    b.name = a.Name;
+    b.units = a.Stueckzahl;
+    b.waehrung = a.Waehrung;
+    b.erloes = RoundCents(d.amount);
+    b.gewinn = b.erloes;
+    b.tage = d.date - a.Kaufdatum;
+    return b;
+}
+
+std::optional<DividendForm> EnterDividend(const TAktie& a) {
+    OpenCenteredWindow(kWidth, kHeight, 0, Config.ColorKaufen, "[Dividende buchen]");
+    WriteXY(2, 1, (a.WKN + " " + a.Name).substr(0, kWidth - 4), Config.ColorKaufenHi);
+    WriteXY(2, 2, "Bestand " + IntText(a.Stueckzahl) + Cp(" Stück"), Config.ColorKaufen);
+    WriteXY(2, 4, "    Betrag:", Config.ColorKaufen);
+    WriteXY(25, 4, "EUR, netto erhalten", Config.ColorKaufen);
+    WriteXY(2, 5, "     Datum:", Config.ColorKaufen);
+    WriteXY(2, kHeight - 1, "Buchen mit Strg-Enter, Esc = Abbruch, F1 = Tasten",
+            Config.ColorKaufenHi);
+    DividendForm d;
+    d.date = Today();
+    ShowFormField(kFields[0], "");
+    ShowFormField(kFields[1], FormatDate("DD.MM.YYYY", d.date));
+    const bool booked = RunBookingForm(
+        kFields, [&](int f, const std::string& typed) { TakeField(d, f, typed); },
+        [&] { return CheckDividend(a, d); });
+    CloseWindow();
+    if (!booked) return std::nullopt;
+    return d;
+}
+
+}  // namespace
+
+RedrawSet BookDividend() {
+    const int pos = MainView.CurrentIndex;
+    if (Holding(pos).Beobachten || Holding(pos).Stueckzahl <= 0) {
+        ErrorBeep();  // no units, no dividend
+        return kRedrawNothing;
+    }
+    const std::optional<DividendForm> dividend = EnterDividend(Holding(pos));
+    if (!dividend) return kRedrawNothing;
+    const Booking b = DividendBooking(Holding(pos), *dividend);
+    if (!RecordBooking(b)) return kRedrawNothing;
+    ApplyDividend(Holding(pos), b.erloes);
+    SaveDepot();
+    return kRedrawRow | kRedrawTotals | kRedrawDetails;
+}
+
+}  // namespace mardun
