@@ -133,6 +133,30 @@ def csv_seeds():
 
 # --- fund pages ------------------------------------------------------------------------
 
+def chart_answer(symbol="SAP.DE", currency="EUR", price="231.45", closes="226.1,null,228.7,231.45"):
+    return ('{"chart":{"result":[{"meta":{"currency":"%s","symbol":"%s","gmtoffset":7200,'
+            '"regularMarketPrice":%s,"regularMarketTime":1717426800,"regularMarketDayHigh":233,'
+            '"regularMarketDayLow":229.5,"regularMarketVolume":1234567,"chartPreviousClose":200},'
+            '"timestamp":[1717052400,1717138800,1717225200,1717398000],'
+            '"indicators":{"quote":[{"close":[%s]}]}}],"error":null}}' % (currency, symbol, price, closes))
+
+
+def chart_seeds():
+    write("chart_answer", "sap", chart_answer())
+    write("chart_answer", "pence", chart_answer("VOD.L", "GBp", "7250"))
+    write("chart_answer", "no_bars", chart_answer(closes=""))
+    write("chart_answer", "error", '{"chart":{"result":null,"error":{"code":"Not Found"}}}')
+    write("chart_answer", "html", "<html><body>Will be right back</body></html>")
+    cubes = "".join("<Cube currency='%s' rate='%s'/>" % c for c in
+                    [("USD", "1.0705"), ("GBP", "0.8523"), ("JPY", "168.92")])
+    write("ecb_rates", "daily",
+          '<?xml version="1.0" encoding="UTF-8"?><gesmes:Envelope '
+          'xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" '
+          'xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref"><Cube>'
+          "<Cube time='2024-06-03'>" + cubes + "</Cube></Cube></gesmes:Envelope>")
+    write("ecb_rates", "bad_rate", "<Cube><Cube currency='USD' rate='x'/></Cube>")
+
+
 def fund_page(name="DWS Vermoegensbildungsfonds I", kurs="12,34&nbsp;", vortag="12,10",
               vol="1500", hoch="12,50", tief="11,90", date="19.01.", time="17:35"):
     page = "".join('<!-- %d --><meta name="x" content="a>b">\n' % n for n in range(1, 39))
@@ -209,6 +233,7 @@ def main():
     depot_seeds()
     csv_seeds()
     fund_seeds()
+    chart_seeds()
     config_seeds()
     bookmark_seeds()
     key_seeds()

@@ -114,6 +114,8 @@ void ExpectSameConfig(const TConfig& want, const TConfig& got, const std::string
     EXPECT_EQ(want.SortMode, got.SortMode);
     EXPECT_EQ(want.Steuerfrei, got.Steuerfrei);
     EXPECT_EQ(want.Kommafehler, got.Kommafehler);
+    EXPECT_EQ(want.KursQuelle, got.KursQuelle);
+    EXPECT_EQ(want.KursServer, got.KursServer);
 }
 
 struct ValueCase {
@@ -200,6 +202,13 @@ TEST_F(ConfigReaderTest, LinesGiveTheirSettings) {
              c.WGetSet = "set HOME=c:\\";
          }},
         {"line without a final line end", "SORTIEREN 2", [](TConfig& c) { c.SortMode = 2; }},
+        {"quote source in any case", "KURSQUELLE chart\n",
+         [](TConfig& c) { c.KursQuelle = "CHART"; }},
+        {"quote source: last line wins", "KURSQUELLE CHART\nKURSQUELLE CSV\n", [](TConfig&) {}},
+        {"quote server without its slash", "KURSSERVER http://127.0.0.1:8080/\n",
+         [](TConfig& c) { c.KursServer = "http://127.0.0.1:8080"; }},
+        {"quote server over https, no port", "KURSSERVER https://mirror.example\n",
+         [](TConfig& c) { c.KursServer = "https://mirror.example"; }},
     };
     for (const auto& tc : cases) {
         const Outcome out = Read(tc.file);
@@ -272,6 +281,41 @@ TEST_F(ConfigReaderTest, MissingNamedFileEndsTheRunAndStopsReading) {
         EXPECT_EQ(out.console, tc.message(dir_.Dir()) + "\n" + Terminating());
         EXPECT_FALSE(Config.DiskretMode) << "the line behind the failed check was read";
         EXPECT_EQ(out.tones, 2);
+    }
+}
+
+// A quote source or server the program cannot use ends the run like a missing file.
+TEST_F(ConfigReaderTest, UnusableQuoteSourceOrServerEndsTheRun) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"KURSQUELLE YAHOO\nDISKRET 1\n", "Unbekannte KURSQUELLE: YAHOO (möglich: CSV, CHART)"},
+        {"KURSQUELLE CHARTS\nDISKRET 1\n", "Unbekannte KURSQUELLE: CHARTS (möglich: CSV, CHART)"},
+        {"KURSSERVER 127.0.0.1:8080\nDISKRET 1\n",
+         "Ungültiger KURSSERVER: 127.0.0.1:8080 (z.B. http://127.0.0.1:8080)"},
+        {"KURSSERVER ftp://host\nDISKRET 1\n",
+         "Ungültiger KURSSERVER: ftp://host (z.B. http://127.0.0.1:8080)"},
+        {"KURSSERVER http://host/path\nDISKRET 1\n",
+         "Ungültiger KURSSERVER: http://host/path (z.B. http://127.0.0.1:8080)"},
+        {"KURSSERVER http://a b\nDISKRET 1\n",
+         "Ungültiger KURSSERVER: http://a b (z.B. http://127.0.0.1:8080)"},
+        {"KURSSERVER http://h\"$(x)\nDISKRET 1\n",
+         "Ungültiger KURSSERVER: http://h\"$(x) (z.B. http://127.0.0.1:8080)"},
+        {"KURSSERVER http://\nDISKRET 1\n",
+         "Ungültiger KURSSERVER: http:// (z.B. http://127.0.0.1:8080)"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.file);
+        ResetConfig();
+        const Outcome out = Read(tc.file);
+        ASSERT_TRUE(out.exit_code.has_value());
+        EXPECT_EQ(*out.exit_code, 1);
+        EXPECT_NE(out.console.find(std::string(tc.message) + "\n" + Terminating()),
+                  std::string::npos)
+            << out.console;
+        EXPECT_FALSE(Config.DiskretMode) << "the line behind the failed check was read";
+        EXPECT_EQ(Config.KursServer, "");
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -23,9 +24,11 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/real48.h"
 #include "links/hosts.h"
 #include "links/wget_cmd.h"
 #include "quotes/read_quotes.h"
+#include "quotes_chart_answers.h"
 #include "quotes_fixture.h"
 #include "quotes_fund_page.h"
 #include "tmux_session.h"
@@ -62,7 +65,9 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 // Answers every GET by the address asked for (the request line of a proxy request
-// holds the whole address): CSV quotes in both layouts, rate lines and fund pages.
+// holds the whole address): CSV quotes in both layouts, rate lines and fund pages,
+// chart answers and the reference rate file. Like the real chart service it refuses a
+// client that names itself wget.
 class StandInQuoteService {
   public:
     StandInQuoteService() {
@@ -99,6 +104,9 @@ class StandInQuoteService {
         {"IBM", "112.50"}, {"^DJI", "10587.59"}, {"NESN", "2900"}};
     std::map<std::string, std::string> rates = {{"USD", "1.0712"}, {"CHF", "0.6512"}};
     std::map<std::string, FundPageValues> funds = {{"975010.DFK", FundPageValues{}}};
+    // Chart answers by symbol, bodies as served; the reference rate file.
+    std::map<std::string, std::string> charts;
+    std::string ecb;
 
   private:
     void Serve() {
@@ -131,7 +139,13 @@ class StandInQuoteService {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(words[1]);
             }
-            if (Answer(words[1], body)) status = "200 OK";
+            const bool chart_or_rates = words[1].find("/v8/finance/chart/") != std::string::npos ||
+                                        words[1].find("/stats/eurofxref/") != std::string::npos;
+            if (chart_or_rates && request.find("User-Agent: Wget") != std::string::npos) {
+                status = "403 Forbidden";
+            } else if (Answer(words[1], body)) {
+                status = "200 OK";
+            }
         }
         const std::string response =
             "HTTP/1.0 " + status +
@@ -191,6 +205,17 @@ class StandInQuoteService {
                 return true;
             }
             return false;
+        }
+        if (path.rfind("/v8/finance/chart/", 0) == 0) {
+            const std::string symbol = PercentDecode(path.substr(18));
+            if (!charts.count(symbol) || params["range"] != "5d" || params["interval"] != "1d")
+                return false;
+            body = charts[symbol];
+            return true;
+        }
+        if (path == "/stats/eurofxref/eurofxref-daily.xml") {
+            body = ecb;
+            return !ecb.empty();
         }
         if (path == "/deuba/search/searchswitch.html") {
             const std::string fund = PercentDecode(params["searchfor"]);
@@ -365,6 +390,11 @@ TEST_F(LinksEndToEndTest, KeyWInTheRunningProgramShowsTheServedPrices) {
     session.SendKeys({"w"});
     ASSERT_TRUE(session.WaitForText("210.50", 30000)) << session.Capture();
     EXPECT_NE(session.Capture().find("112.50"), std::string::npos) << session.Capture();
+    // The account of the run waits for its key.
+    ASSERT_TRUE(session.WaitForText("[Online]", 10000)) << session.Capture();
+    EXPECT_NE(session.Capture().find("Neuer Kurs:  2"), std::string::npos) << session.Capture();
+    session.SendKeys({"Space"});
+    ASSERT_TRUE(session.WaitForTextGone("[Online]", 10000)) << session.Capture();
     session.SendKeys({"M-x"});
     ASSERT_EQ(session.WaitForExit(20000), 0);
 
@@ -376,6 +406,118 @@ TEST_F(LinksEndToEndTest, KeyWInTheRunningProgramShowsTheServedPrices) {
         EXPECT_EQ(static_cast<long double>(a.Kurs), a.WKN == "840400" ? 210.5L : 112.5L) << a.WKN;
     }
     EXPECT_GE(service.Requests().size(), 3u);  // German, US and the USD rate
+}
+
+// KURSQUELLE CHART with KURSSERVER pointing at the stand-in service: key W in the
+// running program fetches the chart answers and the reference rates with the real
+// wget, the table and "Depot.Dat" get the served prices, previous closes and factors,
+// the holdings whose answer was no quote keep their values, and the "[Online]" window
+// counts them.
+TEST_F(LinksEndToEndTest, KeyWWithTheChartSourceShowsPricesAndSaysWhatItGot) {
+    if (::access(kWget, X_OK) != 0) GTEST_SKIP() << "no " << kWget;
+    StandInQuoteService service;
+    ASSERT_TRUE(service.Ok());
+    const std::int64_t now = std::time(nullptr);
+    auto answer = [&](const std::string& symbol, const std::string& currency, double price,
+                      double previous) {
+        ChartAnswerFields f;
+        f.symbol = symbol;
+        f.currency = currency;
+        f.price = price;
+        f.time = now - 60;
+        f.gmtoffset = 0;
+        f.bars = {{now - 3 * 86400, previous - 1}, {now - 86400, previous}, {now - 60, price}};
+        return ChartAnswer(f);
+    };
+    service.charts = {
+        {"SAP.DE", answer("SAP.DE", "EUR", 231.45, 228.70)},
+        {"VOD.L", answer("VOD.L", "GBp", 7250, 7150)},
+        {"AAPL", answer("AAPL", "USD", 190.50, 188.25)},
+        {"GONE", ChartErrorAnswer()},
+        {"DOWN", "<html><body>Will be right back...</body></html>"},
+    };
+    service.ecb = EcbRates({{"USD", "1.0705"}, {"GBP", "0.8523"}});
+
+    std::filesystem::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
+    dir_.Write("Mardun.Cfg", "WGETPATHOS2 " + std::string(kWget) +
+                                 "\r\nWGETOPTIONS -q -T 5 -t 1\r\nKURSQUELLE CHART\r\n"
+                                 "KURSSERVER http://127.0.0.1:" +
+                                 std::to_string(service.Port()) + "\r\n");
+    DepotName(1) = "Standard";
+    WriteDepotNames();
+    Add({"716460", "SAP.DE", "F", "EUR", "SAP SE"});
+    Add({"", "VOD.L", "", "GBP", "Vodafone"});
+    Add({"", "AAPL", "", "USD", "Apple"});
+    Add({"", "GONE", "", "EUR", "Verschwunden"});
+    Add({"", "DOWN", "", "EUR", "Gestoert"});
+    for (int i = 4; i <= 5; ++i) {
+        Holding(i).Kurs = 11.11L;
+        Holding(i).Vortag = 10.0L;
+    }
+    CurrentDepot = 0;
+    SaveDepot();
+
+    {
+        TmuxSession first({dir_.Path("mardun")}, {.dir = dir_.Dir(), .env = {}});
+        ASSERT_TRUE(first.WaitForText("Vodafone", 10000)) << first.Capture();
+        first.SendKeys({"M-x"});
+        ASSERT_EQ(first.WaitForExit(20000), 0);
+    }
+    ASSERT_TRUE(dir_.Exists("WGet.Cmd"));
+
+    TmuxSession session({dir_.Path("mardun")}, {.dir = dir_.Dir(), .env = {{"HOME", dir_.Dir()}}});
+    ASSERT_TRUE(session.Started());
+    ASSERT_TRUE(session.WaitForText("Vodafone", 10000)) << session.Capture();
+    session.SendKeys({"w"});
+    ASSERT_TRUE(session.WaitForText("[Online]", 30000)) << session.Capture();
+    const std::string window = session.Capture();
+    EXPECT_NE(window.find("Neuer Kurs:  3"), std::string::npos) << window;
+    EXPECT_NE(window.find("Alter Kurs:  2"), std::string::npos) << window;
+    EXPECT_NE(window.find("Verschwunden"), std::string::npos) << window;
+    EXPECT_NE(window.find("Gestoert"), std::string::npos) << window;
+    session.SendKeys({"Space"});
+    ASSERT_TRUE(session.WaitForTextGone("[Online]", 10000)) << session.Capture();
+    const std::string table = session.Capture();
+    for (const char* price : {"231.45", "72.50", "190.50", "11.11"}) {
+        EXPECT_NE(table.find(price), std::string::npos) << price << "\n" << table;
+    }
+    session.SendKeys({"M-x"});
+    ASSERT_EQ(session.WaitForExit(20000), 0);
+
+    // Every chart answer and the rates came once, each with the browser's name.
+    const auto requests = service.Requests();
+    EXPECT_EQ(requests.size(), 6u);
+    ResetDepotStore();
+    ReadAktien(1);
+    ASSERT_EQ(HoldingCount(), 5);
+    int checked = 0;
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        const TAktie& a = Holding(i);
+        SCOPED_TRACE(a.Symbol);
+        const auto kurs = static_cast<long double>(a.Kurs);
+        const auto vortag = static_cast<long double>(a.Vortag);
+        const auto faktor = static_cast<long double>(a.Faktor);
+        if (a.Symbol == "SAP.DE") {
+            EXPECT_EQ(kurs, RoundReal48(231.45L));
+            EXPECT_EQ(vortag, RoundReal48(228.70L));
+            EXPECT_EQ(faktor, 1.0L);
+        } else if (a.Symbol == "VOD.L") {
+            EXPECT_EQ(kurs, RoundReal48(72.50L));
+            EXPECT_EQ(vortag, RoundReal48(71.50L));
+            EXPECT_EQ(faktor, RoundReal48(1.0L / 0.8523L));
+        } else if (a.Symbol == "AAPL") {
+            EXPECT_EQ(kurs, RoundReal48(190.50L));
+            EXPECT_EQ(vortag, RoundReal48(188.25L));
+            EXPECT_EQ(faktor, RoundReal48(1.0L / 1.0705L));
+        } else {
+            EXPECT_EQ(kurs, RoundReal48(11.11L));
+            EXPECT_EQ(vortag, 10.0L);
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 5);
+    EXPECT_TRUE(dir_.Exists("Kurse/SAP.DE.json"));
+    EXPECT_FALSE(dir_.Exists("Kurse/SAP.DE.json.tmp"));
 }
 
 }  // namespace mardun::testing

@@ -1,6 +1,8 @@
 // The download command file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/log.h"
+#include "core/quote_sources.h"
 #include "core/strings.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
@@ -52,19 +55,19 @@ class LinksWGetCmdTest : public QuotesTest {
     }
 
     std::string Ger(const std::string& list) const {
-        return "/usr/bin/wget -q -O \"/d/Quotes.GER\" \"" + H_GER + "/d/quotes.csv?s=" + list +
+        return "\"/usr/bin/wget\" -q -O \"/d/Quotes.GER\" \"" + H_GER + "/d/quotes.csv?s=" + list +
                "&f=s4l1t1c1ghpv&e=.csv\"";
     }
     std::string Usa(const std::string& list) const {
-        return "/usr/bin/wget -q -O \"/d/Quotes.USA\" \"" + H_USA + "/d/quotes.csv?s=" + list +
+        return "\"/usr/bin/wget\" -q -O \"/d/Quotes.USA\" \"" + H_USA + "/d/quotes.csv?s=" + list +
                "&f=sl1d1t1c1ohgv&e=.csv\"";
     }
     std::string Rate(const std::string& cur) const {
-        return "/usr/bin/wget -q -O \"/d/" + cur + ".EUR\" \"" + H_RATES +
+        return "\"/usr/bin/wget\" -q -O \"/d/" + cur + ".EUR\" \"" + H_RATES +
                "/d/quotes.csv?s=" + cur + "EUR=X&f=sl1t1c1ghpv&e=.csv\"";
     }
     std::string Fund(const std::string& wkn) const {
-        return "/usr/bin/wget -q -O \"/d/" + wkn + ".DFK\" \"" + H_FUND +
+        return "\"/usr/bin/wget\" -q -O \"/d/" + wkn + ".DFK\" \"" + H_FUND +
                "/deuba/search/searchswitch.html?searchfor=" + wkn + ".DFK&Search_ex=Pr%E4zise\"";
     }
 };
@@ -116,7 +119,7 @@ TEST_F(LinksWGetCmdTest, SetLineDeleteLineAndEmptyOptions) {
     Add({"840400", "", "F"});
     const auto lines = Lines(WGetCmdText());
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1].substr(0, 22), "/usr/bin/wget  -O \"/d/");
+    EXPECT_EQ(lines[1].substr(0, 24), "\"/usr/bin/wget\"  -O \"/d/");
 }
 
 TEST_F(LinksWGetCmdTest, RecordValuesCannotLeaveTheirQuotes) {
@@ -128,11 +131,11 @@ TEST_F(LinksWGetCmdTest, RecordValuesCannotLeaveTheirQuotes) {
     Add({"2", "Y", "", "U$S"});
     Add({"3", "Z", "", ""});
     const std::string text = WGetCmdText();
-    const std::string ger = "/usr/bin/wget -q -O \"/d\\$x/Quotes.GER\" \"" + H_GER +
+    const std::string ger = "\"/usr/bin/wget\" -q -O \"/d\\$x/Quotes.GER\" \"" + H_GER +
                             "/d/quotes.csv?s=a%20b%26c.F&f=s4l1t1c1ghpv&e=.csv\"";
-    const std::string usa = "/usr/bin/wget -q -O \"/d\\$x/Quotes.USA\" \"" + H_USA +
+    const std::string usa = "\"/usr/bin/wget\" -q -O \"/d\\$x/Quotes.USA\" \"" + H_USA +
                             "/d/quotes.csv?s=X%24%28rm%20-rf%20~%29+Y+Z&f=sl1d1t1c1ohgv&e=.csv\"";
-    const std::string usd = "/usr/bin/wget -q -O \"/d\\$x/USD.EUR\" \"" + H_RATES +
+    const std::string usd = "\"/usr/bin/wget\" -q -O \"/d\\$x/USD.EUR\" \"" + H_RATES +
                             "/d/quotes.csv?s=USDEUR=X&f=sl1t1c1ghpv&e=.csv\"";
     // No rate file for "" (".EUR") or "U$S", no page for "../etc" or "`id`".
     EXPECT_EQ(Lines(text), (std::vector<std::string>{ger, usa, usd}));
@@ -249,6 +252,106 @@ TEST_F(LinksWGetCmdTest, WrittenFileRunsWithoutExecutingRecordValues) {
                 "quotes.csv?s=X%24%28touch%20pwned%29%60touch%20pwned2%60&f=sl1d1t1c1ohgv&e=.csv",
             "-T", "5", "-O", d + "USD.EUR",
             H_RATES + "/d/quotes.csv?s=USDEUR=X&f=sl1t1c1ghpv&e=.csv"}));
+}
+
+// Without WGETPATHOS2 the lines start with the wget found on PATH; a path with blanks
+// or shell characters stays one quoted word.
+TEST_F(LinksWGetCmdTest, DownloaderWordOfEveryLine) {
+    Add({"840400", "", "F"});
+    const struct {
+        const char* path;
+        const char* start;
+    } cases[] = {
+        {"", "wget -q -O \""},
+        {"/usr/bin/wget", "\"/usr/bin/wget\" -q -O \""},
+        {"/opt/my bin/wget", "\"/opt/my bin/wget\" -q -O \""},
+        {"/opt/$HOME`x`/w\"get", "\"/opt/\\$HOME\\`x\\`/w\\\"get\" -q -O \""},
+    };
+    for (const auto& c : cases) {
+        Config.WGetPath = c.path;
+        const auto lines = Lines(WGetCmdText());
+        ASSERT_EQ(lines.size(), 1u) << c.path;
+        EXPECT_EQ(lines[0].rfind(c.start, 0), 0u) << lines[0];
+    }
+}
+
+// The downloader in a directory with a blank, run by dash as "WGet.Cmd" is run.
+TEST_F(LinksWGetCmdTest, DownloaderPathWithABlankRunsUnderDash) {
+    if (::access("/bin/dash", X_OK) != 0) GTEST_SKIP() << "no dash";
+    std::filesystem::create_directories(dir_.Path("my bin"));
+    const std::string fake = dir_.Path("my bin/wget");
+    dir_.Write("my bin/wget", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + dir_.Path("args") + "\"\n");
+    ::chmod(fake.c_str(), 0755);
+    Config.WGetPath = fake;
+    Config.MardunPfad = dir_.Dir() + "/";
+    Add({"840400", "", "F"});
+    WriteWGetCmd();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const std::string cmd = WGetCmdPath();
+        ::execl("/bin/dash", "dash", cmd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto args = Lines(dir_.Read("args"));
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(args[2], dir_.Dir() + "/Quotes.GER");
+}
+
+// KURSQUELLE CHART: one answer per distinct symbol into "Kurse", the reference rates
+// once when a holding is in a foreign currency, fund pages as the CSV source has them;
+// KURSSERVER takes over scheme, host and port of every address.
+TEST_F(LinksWGetCmdTest, ChartSourceLines) {
+    Config.KursQuelle = "CHART";
+    Config.KursServer = "http://127.0.0.1:8080";
+    Add({"716460", "SAP.DE", "F", "EUR", "SAP"});
+    Add({"", "VOD.L", "", "GBP", "Vodafone"});
+    Add({"716460", "SAP.DE", "F", "EUR", "SAP"});
+    Add({"", "", "", "EUR", "Tagesgeld"});
+    Add({"", "^GDAXI", "", "EUR", "DAX"});
+    Add({"975010", "", "DFK"});
+    const std::string agent = " --user-agent=\"" + std::string(kBrowserAgent) + "\" -q -O ";
+    auto keeping = [&](const std::string& file, const std::string& path) {
+        const std::string temp = "\"/d/Kurse/" + file + ".tmp\"";
+        return "\"/usr/bin/wget\"" + agent + temp + " \"http://127.0.0.1:8080" + path +
+               "\" && mv -f " + temp + " \"/d/Kurse/" + file + "\"; rm -f " + temp;
+    };
+    EXPECT_EQ(Lines(WGetCmdText()),
+              (std::vector<std::string>{
+                  "mkdir -p \"/d/Kurse/\"",
+                  keeping("SAP.DE.json", "/v8/finance/chart/SAP.DE?range=5d&interval=1d"),
+                  keeping("VOD.L.json", "/v8/finance/chart/VOD.L?range=5d&interval=1d"),
+                  keeping("ecb.xml", "/stats/eurofxref/eurofxref-daily.xml"),
+                  "\"/usr/bin/wget\" -q -O \"/d/975010.DFK\" \"http://127.0.0.1:8080"
+                  "/deuba/search/searchswitch.html?searchfor=975010.DFK&Search_ex=Pr%E4zise\"",
+              }));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{
+                                 "WriteWGetCmd: kein Symbol: Tagesgeld",
+                                 Cp("WriteWGetCmd: unzulässiger Dateiname »^GDAXI.json«"),
+                             }));
+
+    // Without a server of its own the service's addresses stand as they are; only EUR
+    // holdings: no reference rates.
+    Config.KursServer.clear();
+    ResetDepotStore();
+    Add({"716460", "SAP.DE", "F"});
+    const auto lines = Lines(WGetCmdText());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(" \"https://query1.finance.yahoo.com/v8/finance/chart/SAP.DE?range=5d&"
+                            "interval=1d\" && mv -f "),
+              std::string::npos)
+        << lines[1];
+}
+
+TEST_F(LinksWGetCmdTest, ServerReplacesTheHostOfTheCsvSourceToo) {
+    Config.KursServer = "http://127.0.0.1:9";
+    Add({"840400", "", "F"});
+    EXPECT_EQ(
+        Lines(WGetCmdText()),
+        std::vector<std::string>{"\"/usr/bin/wget\" -q -O \"/d/Quotes.GER\" \"http://127.0.0.1:9"
+                                 "/d/quotes.csv?s=840400.F&f=s4l1t1c1ghpv&e=.csv\""});
 }
 
 TEST_F(LinksWGetCmdTest, RunReportsAMissingFileAsTheShellsFailureNotAsNoShell) {

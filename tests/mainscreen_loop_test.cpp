@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/program_dir.h"
+#include "core/real48.h"
 #include "core/sorting.h"
 #include "mainscreen/depot_switch.h"
 #include "mainscreen/export_menu.h"
@@ -333,7 +335,7 @@ TEST_F(LoopTest, OnlineRunRunsTheCommandFileAndRedrawsTheScreen) {
     ThreeDepotsWithGaps(3);
     Holding(1).Stueckzahl = 33;
     dir_.Write("WGet.Cmd", "echo gelaufen > \"" + dir_.Path("ran") + "\"\n");
-    console_->PushKeys({ScanKey(kKeyDown), CharKey('w'), kAltX});
+    console_->PushKeys({ScanKey(kKeyDown), CharKey('w'), CharKey(' '), kAltX});
     RunMainScreen();
     EXPECT_EQ(ReadFileText(dir_.Path("ran")), "gelaufen\n");
     EXPECT_EQ(CurrentDepot, 3);
@@ -355,7 +357,7 @@ TEST_F(LoopTest, OnlineRunStopsTheClockAndStartsItAgain) {
     ThreeDepotsWithGaps(1);
     StartClock();
     ASSERT_TRUE(ClockRunning());
-    console_->PushKeys({CharKey('w'), kAltX});
+    console_->PushKeys({CharKey('w'), CharKey(' '), kAltX});
     RunMainScreen();
     EXPECT_TRUE(ClockRunning());
     StopClock();
@@ -366,7 +368,7 @@ TEST_F(LoopTest, CtrlCDuringTheDownloadDoesNotEndTheProgram) {
     ThreeDepotsWithGaps(1);
     // The interrupt a user types on the plain terminal reaches the program as well.
     dir_.Write("WGet.Cmd", "kill -INT $PPID\necho weiter > \"" + dir_.Path("ran") + "\"\n");
-    console_->PushKeys({CharKey('w'), kAltX});
+    console_->PushKeys({CharKey('w'), CharKey(' '), kAltX});
     RunMainScreen();
     EXPECT_EQ(ReadFileText(dir_.Path("ran")), "weiter\n");
     EXPECT_EQ(RowStart(1, 2), "D1");
@@ -374,11 +376,45 @@ TEST_F(LoopTest, CtrlCDuringTheDownloadDoesNotEndTheProgram) {
 
 TEST_F(LoopTest, OnlineRunWithoutCommandFileStillReadsAndRedraws) {
     ThreeDepotsWithGaps(7);
-    console_->PushKeys({CharKey('W'), kAltX});
+    console_->PushKeys({CharKey('W'), CharKey(' '), kAltX});
     RunMainScreen();
     EXPECT_EQ(CurrentDepot, 7);
     EXPECT_EQ(RowStart(1, 2), "D7");
     EXPECT_TRUE(std::filesystem::exists(dir_.Path(kDepotFile)));
+}
+
+// After the readers, a window says how many holdings got a new price and which kept
+// theirs; it waits for a key and leaves the main screen as it was. The log names all.
+TEST_F(LoopTest, OnlineRunSaysWhatItGot) {
+    ThreeDepotsWithGaps(1);
+    // The download brings a quote for D3 only.
+    dir_.Write("WGet.Cmd", "printf 'D3.F,123.45,N/A,+1,120,125,122,1000\\r\\n' > \"" +
+                               dir_.Path("Quotes.GER") + "\"\n");
+    console_->PushKeys({CharKey('w'), CharKey(' '), kAltX});
+    RunMainScreen();
+    const auto& shots = console_->snapshots;
+    const auto window =
+        std::find_if(shots.begin(), shots.end(), [](const Snapshot& s) { return s.windows == 1; });
+    ASSERT_NE(window, shots.end());
+    EXPECT_NE(window->text.find("[Online]"), std::string::npos) << window->text;
+    EXPECT_NE(window->text.find("Neuer Kurs:  1"), std::string::npos) << window->text;
+    EXPECT_NE(window->text.find("Alter Kurs:  2"), std::string::npos) << window->text;
+    EXPECT_NE(window->text.find("Weiter mit beliebiger Taste"), std::string::npos);
+    EXPECT_EQ(
+        std::count_if(shots.begin(), shots.end(), [](const Snapshot& s) { return s.windows == 1; }),
+        1);
+    EXPECT_EQ(Last().windows, 0);
+    EXPECT_EQ(Last().text.find("[Online]"), std::string::npos);
+    const std::string log = dir_.Read("Mardun.Log");
+    EXPECT_NE(log.find("Online: 1 neue Kurse, 2 alte Kurse"), std::string::npos) << log;
+    std::size_t named = 0;
+    for (std::size_t at = log.find("Online: alter Kurs: Aktie"); at != std::string::npos;
+         at = log.find("Online: alter Kurs: Aktie", at + 1)) {
+        ++named;
+    }
+    EXPECT_EQ(named, 2u);
+    ReadAktien(3);
+    EXPECT_EQ(static_cast<long double>(Holding(1).Kurs), RoundReal48(123.45L));
 }
 
 TEST_F(LoopTest, AfterDepotDialogSavesOnlyWhenTheDepotChanged) {

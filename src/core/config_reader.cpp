@@ -16,6 +16,7 @@
 #include "core/number_parse.h"
 #include "core/number_text.h"
 #include "core/program_dir.h"
+#include "core/quote_sources.h"
 #include "core/sorting.h"
 #include "core/strings.h"
 #include "core/version.h"
@@ -182,6 +183,40 @@ std::string SetSteuerfrei(const std::string& value) {
     return {};
 }
 
+std::string SetKursQuelle(const std::string& value) {
+    const QuoteSource* source = FindQuoteSource(value);
+    if (source == nullptr) {
+        std::string known;
+        for (const QuoteSource& s : QuoteSources())
+            known += (known.empty() ? "" : ", ") + std::string(s.name);
+        return Cp("Unbekannte KURSQUELLE: ") + value + Cp(" (möglich: ") + known + ")";
+    }
+    Config.KursQuelle = std::string(source->name);
+    return {};
+}
+
+// Scheme, host and an optional port, nothing behind them: the path of every address
+// stays the service's own. The value lands inside double quotes in the command file,
+// but blanks and quotes have no place in an address anyway.
+std::string SetKursServer(const std::string& value) {
+    std::string server = value;
+    while (!server.empty() && server.back() == '/') server.pop_back();
+    const std::size_t scheme = server.find("://");
+    const std::string_view prefix = std::string_view(server).substr(0, scheme);
+    bool ok = scheme != std::string::npos && (prefix == "http" || prefix == "https") &&
+              server.size() > scheme + 3 && server.find('/', scheme + 3) == std::string::npos;
+    for (char c : server) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F || c == '"' || c == '\\' || c == '$' || c == '`' || c == '?' ||
+            c == '#') {
+            ok = false;
+        }
+    }
+    if (!ok) return Cp("Ungültiger KURSSERVER: ") + value + " (z.B. http://127.0.0.1:8080)";
+    Config.KursServer = server;
+    return {};
+}
+
 struct Keyword {
     const char* word;
     Handler apply;
@@ -189,7 +224,7 @@ struct Keyword {
 
 // In the order they are tested. Each is matched with its blank behind it, so none can
 // stand for the beginning of another.
-constexpr std::array<Keyword, 32> kKeywords = {{
+constexpr std::array<Keyword, 34> kKeywords = {{
     {"KURSEFILE", SetText<&TConfig::KurseFile>},
     {"WGETOPTIONS", SetText<&TConfig::WGetOptions>},
     {"NETSCAPE", SetNetscape},
@@ -222,6 +257,8 @@ constexpr std::array<Keyword, 32> kKeywords = {{
     {"COLORKURSDATUM", SetColour<&TConfig::ColorKursdatum>},
     {"COLORKOMMA", SetColour<&TConfig::ColorKomma>},
     {"STEUERFREI", SetSteuerfrei},
+    {"KURSQUELLE", SetKursQuelle},
+    {"KURSSERVER", SetKursServer},
 }};
 
 // The line without its comment and without blanks and control characters at its ends.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/depot_store.h"
 #include "core/log.h"
 #include "core/program_dir.h"
+#include "core/quote_sources.h"
 #include "core/sorting.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
@@ -29,12 +31,79 @@ namespace {
 
 constexpr const char* kCmdFile = "WGet.Cmd";
 
+// The downloader as the first word of a line: quoted like every other value, so that a
+// path with a blank stays one word; without WGETPATHOS2 the wget found on PATH.
+std::string Downloader() {
+    if (Config.WGetPath.empty()) return "wget";
+    return "\"" + ShellEscape(Config.WGetPath) + "\"";
+}
+
+// A file in the download directory, quoted for the shell.
+std::string QuotedTarget(const std::string& target) {
+    return "\"" + ShellEscape(Config.MardunPfad) + ShellEscape(target) + "\"";
+}
+
+// The first words of a download: the downloader, the browser's name where the service
+// wants one (before WGETOPTIONS, whose own --user-agent then wins), the options.
+std::string DownloadStart(bool browser_agent) {
+    std::string line = Downloader();
+    if (browser_agent) line += " --user-agent=\"" + ShellEscape(kBrowserAgent) + "\"";
+    return line + " " + Config.WGetOptions + " -O ";
+}
+
 // One download: W O -O "D<target>" "<url>". The target is a fixed name or one that
 // passed IsSafeDataFileName; the address holds only encoded values. Both are escaped
 // anyway, so that the double quotes hold whatever MARDUNPFAD contains.
 std::string DownloadLine(const std::string& target, const std::string& url) {
-    return Config.WGetPath + " " + Config.WGetOptions + " -O \"" + ShellEscape(Config.MardunPfad) +
-           ShellEscape(target) + "\" \"" + ShellEscape(url) + "\"\n";
+    return DownloadStart(false) + QuotedTarget(target) + " \"" + ShellEscape(ServedAddress(url)) +
+           "\"\n";
+}
+
+// A download that keeps the last good file: wget writes a temporary file (it creates
+// its -O file even when the answer is refused), which replaces the target only when
+// wget succeeded.
+std::string KeepingDownloadLine(const std::string& target, const std::string& url) {
+    const std::string temp = QuotedTarget(target + ".tmp");
+    return DownloadStart(true) + temp + " \"" + ShellEscape(ServedAddress(url)) + "\" && mv -f " +
+           temp + " " + QuotedTarget(target) + "; rm -f " + temp + "\n";
+}
+
+// "<name>" of a holding for the log: its name, else its WKN.
+std::string HoldingLabel(const TAktie& a) {
+    return a.Name.empty() ? a.WKN : a.Name;
+}
+
+// The lines of a source that fetches one answer per symbol and one file of all rates.
+std::string SymbolSourceLines(const QuoteSource& source) {
+    std::set<std::string> symbols;
+    bool foreign = false;
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        const TAktie& a = Holding(i);
+        if (a.Waehrung != "EUR") foreign = true;
+        if (a.Boerse == "DFK") continue;  // funds keep their pages
+        if (a.Symbol.empty()) {
+            WriteLog("WriteWGetCmd: kein Symbol: " + HoldingLabel(a));
+            continue;
+        }
+        if (!IsSafeDataFileName(a.Symbol + std::string(source.symbol_suffix))) {
+            LogRefusedFileName("WriteWGetCmd", a.Symbol + std::string(source.symbol_suffix));
+            continue;
+        }
+        symbols.insert(a.Symbol);
+    }
+    const std::string dir(source.subdir);
+    std::string text;
+    if (!symbols.empty() || foreign) text += "mkdir -p " + QuotedTarget(dir) + "\n";
+    for (const std::string& symbol : symbols) {
+        std::string url(source.symbol_url);
+        url.replace(url.find("{}"), 2, UrlValue(symbol));
+        text += KeepingDownloadLine(dir + symbol + std::string(source.symbol_suffix), url);
+    }
+    if (foreign) {
+        text += KeepingDownloadLine(dir + std::string(source.rates_file),
+                                    std::string(source.rates_url));
+    }
+    return text;
 }
 
 // WKN.Boerse, or the WKN alone for a listing without exchange code.
@@ -81,6 +150,25 @@ std::vector<std::string> UsEntries() {
     return entries;
 }
 
+// One page per fund holding, in the order the holdings have now; not de-duplicated.
+std::string FundLines() {
+    std::string text;
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        const TAktie& a = Holding(i);
+        if (a.Boerse != "DFK") continue;
+        const std::string target = a.WKN + "." + a.Boerse;
+        if (!IsSafeDataFileName(target)) {
+            LogRefusedFileName("WriteWGetCmd", target);
+            continue;
+        }
+        // %E4 is the ä of "Präzise" (exact search) in ISO 8859-1, as the service wants it.
+        text += DownloadLine(target, std::string(FundHost) +
+                                         "/deuba/search/searchswitch.html?searchfor=" +
+                                         ListingEntry(a) + "&Search_ex=Pr%E4zise");
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string WGetCmdPath() {
@@ -91,7 +179,11 @@ std::string WGetCmdText() {
     std::string text;
     if (!Config.WGetSet.empty()) text += Config.WGetSet + "\n";
     const int n = HoldingCount();
-    if (n > 0) {
+    const QuoteSource& source = ActiveQuoteSource();
+    if (n > 0 && !source.symbol_url.empty()) {
+        text += SymbolSourceLines(source);
+        SortByWaehrung(1, n);  // the fund lines in the order the CSV source gives them
+    } else if (n > 0) {
         SortByWknBoerse(1, n);
         if (const auto german = GermanEntries(); !german.empty()) {
             text += DownloadLine("Quotes.GER", std::string(QuoteHostGermany) + "/d/quotes.csv?s=" +
@@ -115,21 +207,10 @@ std::string WGetCmdText() {
             text += DownloadLine(target, std::string(QuoteHostRates) + "/d/quotes.csv?s=" +
                                              UrlValue(currency) + "EUR=X&f=sl1t1c1ghpv&e=.csv");
         }
-
+    }
+    if (n > 0) {
         ClearMarks(false);
-        for (int i = 1; i <= n; ++i) {
-            const TAktie& a = Holding(i);
-            if (a.Boerse != "DFK") continue;
-            const std::string target = a.WKN + "." + a.Boerse;
-            if (!IsSafeDataFileName(target)) {
-                LogRefusedFileName("WriteWGetCmd", target);
-                continue;
-            }
-            // %E4 is the ä of "Präzise" (exact search) in ISO 8859-1, as the service wants it.
-            text += DownloadLine(target, std::string(FundHost) +
-                                             "/deuba/search/searchswitch.html?searchfor=" +
-                                             ListingEntry(a) + "&Search_ex=Pr%E4zise");
-        }
+        text += FundLines();
     }
     if (Config.WGetLoeschen) {
         text += "rm -f \"" + ShellEscape(Config.MardunPfad) + kCmdFile + "\"\n";

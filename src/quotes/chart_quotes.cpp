@@ -1,0 +1,263 @@
+#include "quotes/chart_quotes.h"
+
+#include <ctime>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+#include <set>
+#include <vector>
+
+#include "core/config.h"
+#include "core/data_file_name.h"
+#include "core/depot_store.h"
+#include "core/log.h"
+#include "core/number_parse.h"
+#include "core/packed_time.h"
+#include "core/program_dir.h"
+#include "core/quote_sources.h"
+#include "platform/cp850.h"
+#include "platform/files.h"
+#include "quotes/csv_quotes.h"
+
+namespace mardun {
+namespace {
+
+using Json = nlohmann::json;
+
+// The member key of object j when it is there and not null.
+const Json* Member(const Json& j, const char* key) {
+    if (!j.is_object()) return nullptr;
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::optional<long double> Number(const Json& j, const char* key) {
+    const Json* v = Member(j, key);
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    const long double n = v->get<long double>();
+    if (n != n || n > 1e15L || n < -1e15L) return std::nullopt;  // NaN or beyond any price
+    return n;
+}
+
+std::optional<std::int64_t> WholeNumber(const Json& j, const char* key) {
+    const Json* v = Member(j, key);
+    if (v == nullptr || !v->is_number_integer()) return std::nullopt;
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    return v->get<std::int64_t>();
+}
+
+// The day of a Unix time in a zone offset by seconds from UTC, as a day count.
+std::int64_t ExchangeDay(std::int64_t unix_seconds, std::int64_t offset) {
+    const std::int64_t t = unix_seconds + offset;
+    return t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
+}
+
+// Unix seconds as a packed local date-time; 0 outside what the packed form holds.
+std::uint32_t PackedLocalTime(std::int64_t unix_seconds) {
+    // Years 1980..2107 lie well inside these bounds; beyond them localtime may fail.
+    if (unix_seconds < 315532800 || unix_seconds > 4354819199) return 0;
+    const auto t = static_cast<std::time_t>(unix_seconds);
+    std::tm tm{};
+    if (localtime_r(&t, &tm) == nullptr) return 0;
+    DateTimeParts p;
+    p.year = tm.tm_year + 1900;
+    p.month = tm.tm_mon + 1;
+    p.day = tm.tm_mday;
+    p.hour = tm.tm_hour;
+    p.minute = tm.tm_min;
+    p.second = tm.tm_sec;
+    if (p.year < 1980 || p.year > 2107) return 0;
+    return PackDateTime(p);
+}
+
+// Prices quoted in a hundredth of a currency, and the currency they belong to.
+struct MinorUnit {
+    const char* code;
+    const char* major;
+};
+constexpr MinorUnit kMinorUnits[] = {
+    {"GBp", "GBP"}, {"GBX", "GBP"}, {"ZAc", "ZAR"}, {"ILA", "ILS"}};
+
+// The close of the last daily bar before the day of the price, both days in the
+// exchange's time; bars without a close are skipped.
+std::optional<long double> PreviousClose(const Json& result, std::int64_t price_time,
+                                         std::int64_t offset) {
+    const Json* stamps = Member(result, "timestamp");
+    const Json* indicators = Member(result, "indicators");
+    const Json* quotes = indicators != nullptr ? Member(*indicators, "quote") : nullptr;
+    if (stamps == nullptr || !stamps->is_array() || quotes == nullptr || !quotes->is_array() ||
+        quotes->empty()) {
+        return std::nullopt;
+    }
+    const Json* closes = Member((*quotes)[0], "close");
+    if (closes == nullptr || !closes->is_array()) return std::nullopt;
+    const std::int64_t price_day = ExchangeDay(price_time, offset);
+    std::optional<long double> found;
+    std::int64_t found_time = std::numeric_limits<std::int64_t>::min();
+    const std::size_t n = std::min(stamps->size(), closes->size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const Json& stamp = (*stamps)[k];
+        const Json& close = (*closes)[k];
+        if (!stamp.is_number_integer() || !close.is_number()) continue;
+        const auto t = stamp.get<std::int64_t>();
+        const auto c = close.get<long double>();
+        if (c != c || c <= 0) continue;
+        if (ExchangeDay(t, offset) < price_day && t >= found_time) {
+            found = c;
+            found_time = t;
+        }
+    }
+    return found;
+}
+
+std::string FileLabel(const std::string& path) {
+    return "ReadKursChart: " + path;
+}
+
+}  // namespace
+
+std::optional<ChartQuote> ParseChartAnswer(std::string_view body) {
+    const Json root = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (root.is_discarded()) return std::nullopt;
+    const Json* chart = Member(root, "chart");
+    if (chart == nullptr || Member(*chart, "error") != nullptr) return std::nullopt;
+    const Json* results = Member(*chart, "result");
+    if (results == nullptr || !results->is_array() || results->empty()) return std::nullopt;
+    const Json& result = (*results)[0];
+    const Json* meta = Member(result, "meta");
+    if (meta == nullptr) return std::nullopt;
+
+    const std::optional<long double> price = Number(*meta, "regularMarketPrice");
+    const std::optional<std::int64_t> time = WholeNumber(*meta, "regularMarketTime");
+    if (!price || *price <= 0 || !time) return std::nullopt;
+    ChartQuote q;
+    q.kurs = *price;
+    q.kursdatum = PackedLocalTime(*time);
+    if (q.kursdatum == 0) return std::nullopt;
+    const std::int64_t offset = WholeNumber(*meta, "gmtoffset").value_or(0);
+    // gmtoffset is a zone's offset; anything beyond a day is no offset.
+    if (offset < -86400 || offset > 86400) return std::nullopt;
+
+    q.vortag = PreviousClose(result, *time, offset);
+    if (!q.vortag) q.vortag = Number(*meta, "chartPreviousClose");
+    q.hoch = Number(*meta, "regularMarketDayHigh");
+    q.tief = Number(*meta, "regularMarketDayLow");
+    if (const std::optional<std::int64_t> v = WholeNumber(*meta, "regularMarketVolume")) {
+        q.volumen = static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(*v, 0, std::numeric_limits<std::int32_t>::max()));
+    }
+    if (const Json* currency = Member(*meta, "currency"); currency && currency->is_string()) {
+        q.currency = currency->get<std::string>();
+    }
+    for (const MinorUnit& unit : kMinorUnits) {
+        if (q.currency != unit.code) continue;
+        q.currency = unit.major;
+        q.kurs /= 100;
+        for (std::optional<long double>* v : {&q.vortag, &q.hoch, &q.tief}) {
+            if (*v) **v /= 100;
+        }
+    }
+    return q;
+}
+
+void ApplyChartQuote(int pos, const ChartQuote& quote) {
+    TAktie& a = Holding(pos);
+    a.Kurs = quote.kurs;
+    a.Kursdatum = quote.kursdatum;
+    if (quote.vortag) a.Vortag = *quote.vortag;
+    CheckKommaFehler(pos);
+    // An answer without the day's range still tells one price of the day; the values of
+    // an earlier day must not reach the highest and lowest price.
+    a.TagesHoch = quote.hoch.value_or(quote.kurs);
+    a.TagesTief = quote.tief.value_or(quote.kurs);
+    a.Handelsvol = quote.volumen.value_or(0);
+    UpdateHochTief(pos);
+}
+
+std::optional<std::map<std::string, long double>> ParseEcbRates(std::string_view body) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(body.data(), body.size());
+    if (!parsed) return std::nullopt;
+    std::map<std::string, long double> rates;
+    // <Cube currency='USD' rate='1.0705'/> at any depth, whatever prefix the file uses.
+    for (const pugi::xpath_node& node : doc.select_nodes("//*[local-name()='Cube'][@currency]")) {
+        const pugi::xml_node cube = node.node();
+        const std::string currency = cube.attribute("currency").as_string();
+        const std::optional<long double> rate = ValReal(cube.attribute("rate").as_string());
+        if (currency.empty() || !rate || *rate <= 0 || *rate > 1e12L) continue;
+        rates[currency] = *rate;
+    }
+    if (rates.empty()) return std::nullopt;
+    return rates;
+}
+
+void ReadChartQuotes() {
+    const QuoteSource& source = ActiveQuoteSource();
+    const std::string dir = ProgramDir() + std::string(source.subdir);
+
+    // Each answer is read once, however many holdings share the symbol.
+    std::map<std::string, std::optional<ChartQuote>> answers;
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        const TAktie& a = Holding(i);
+        if (a.Boerse == "DFK" || a.Symbol.empty()) continue;
+        const std::string name = a.Symbol + std::string(source.symbol_suffix);
+        if (!IsSafeDataFileName(name)) continue;  // logged where the download was written
+        auto [it, fresh] = answers.try_emplace(a.Symbol);
+        if (fresh) {
+            const std::string path = dir + name;
+            std::string body;
+            if (const int rc = ReadFileBytes(path, body, "ReadKursChart"); rc != 0) {
+                WriteLog(path + " " + ErrorLogText("ReadKursChart", rc));
+            } else if (!(it->second = ParseChartAnswer(body))) {
+                WriteLog(FileLabel(path) + " ist keine Kursantwort");
+            } else if (Config.KurseLoeschen) {
+                EraseFile(path);
+            }
+        }
+        if (!it->second) continue;
+        ApplyChartQuote(i, *it->second);
+        if (!it->second->currency.empty() &&
+            UpperCp850(a.Waehrung) != UpperCp850(it->second->currency)) {
+            WriteLog("ReadKursChart: " + a.Symbol + " notiert in " + it->second->currency +
+                     ", Waehrung des Werts: " + a.Waehrung);
+        }
+    }
+
+    // The rates: 1 EUR = rate units, so one unit is worth 1 / rate euros.
+    bool foreign = false;
+    for (int i = 1; i <= HoldingCount(); ++i) foreign |= Holding(i).Waehrung != "EUR";
+    if (!foreign) return;
+    const std::string path = dir + std::string(source.rates_file);
+    std::string body;
+    std::optional<std::map<std::string, long double>> rates;
+    if (const int rc = ReadFileBytes(path, body, "ReadEcbKurse"); rc != 0) {
+        WriteLog(path + " " + ErrorLogText("ReadEcbKurse", rc));
+        return;
+    }
+    if (!(rates = ParseEcbRates(body))) {
+        WriteLog("ReadEcbKurse: " + path + " ist keine Kursliste");
+        return;
+    }
+    std::set<std::string> missing;
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        TAktie& a = Holding(i);
+        if (a.Waehrung == "EUR") continue;
+        const auto it = rates->find(a.Waehrung);
+        if (it == rates->end()) {
+            missing.insert(a.Waehrung);
+            continue;
+        }
+        a.Faktor = 1.0L / it->second;
+    }
+    for (const std::string& currency : missing) {
+        WriteLog("ReadEcbKurse: " + currency + " fehlt in " + path);
+    }
+}
+
+}  // namespace mardun
