@@ -1,7 +1,7 @@
 // A save that fails while the full screen is open: the program in a real terminal
-// (tmux), its closing save made to fail by the fault shim. The user must get the
-// report on a usable terminal: the normal screen back, echo and line editing on, the
-// cursor visible, and the depot file as the last good save left it.
+// (tmux), its closing save made to fail by the fault shim. The user gets a window
+// with a retry instead of the end of the program, the depot file stays as the last
+// good save left it until the retry, and the terminal is usable afterwards.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,13 +49,14 @@ class RobustnessTerminal : public testing::ProgramDirTest {
     }
 };
 
-TEST_F(RobustnessTerminal, FailedClosingSaveReportsOnARestoredTerminal) {
+TEST_F(RobustnessTerminal, FailedClosingSaveAsksAndARetrySaves) {
     const std::string dir = fs::canonical(dir_.Dir()).string();
-    // Rename 1 of "Depot.$$$" is the start-up save, rename 2 the closing one.
+    // Rename 1 of "Depot.$$$" is the start-up save, rename 2 the closing one: the disk
+    // is full then, and free again at the retry (rename 3).
     const std::string script = std::string("LD_PRELOAD='") + MARDUN_FAULT_SHIM +
                                "' ASAN_OPTIONS=verify_asan_link_order=0 MARDUN_FAULT_CALL=rename "
                                "MARDUN_FAULT_PATH='Depot.$$$' MARDUN_FAULT_AT=2 "
-                               "MARDUN_FAULT_ERROR=EIO ./mardun; echo \"rc=$?\"; "
+                               "MARDUN_FAULT_ERROR=ENOSPC ./mardun; echo \"rc=$?\"; "
                                "echo \"STTY: $(stty -a | tr '\\n' ' ')\"; sleep 60";
     TmuxOptions options;
     options.dir = dir;
@@ -66,15 +67,21 @@ TEST_F(RobustnessTerminal, FailedClosingSaveReportsOnARestoredTerminal) {
     const std::string after_start = dir_.Read("Depot.Dat");
 
     s.SendKeys({"M-x"});
+    // The window names the file and the system's text; the program does not end.
+    ASSERT_TRUE(s.WaitForText("iederholen")) << s.Capture();
+    const std::string window = s.Capture();
+    EXPECT_NE(window.find("[Fehler]"), std::string::npos) << window;
+    EXPECT_NE(window.find(dir + "/Depot.Dat"), std::string::npos) << window;
+    EXPECT_NE(window.find(SystemErrorText(ENOSPC)), std::string::npos) << window;
+    EXPECT_EQ(dir_.Read("Depot.Dat"), after_start);
+    EXPECT_FALSE(dir_.Exists("Depot.$$$"));
+
+    s.AnswerWindow("w");
     // The shell stays a while behind the program, so that the pane still shows the
     // terminal's state as the program left it.
     ASSERT_TRUE(s.WaitForText("STTY: ", 10000)) << s.Capture();
     const std::string pane = s.Tmux({"capture-pane", "-p", "-J", "-t", "main"});
-    EXPECT_NE(pane.find("Mardun: fataler Fehler: SaveDepot " + dir +
-                        "/Depot.Dat: " + SystemErrorText(EIO)),
-              std::string::npos)
-        << pane;
-    EXPECT_NE(pane.find("rc=3"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("rc=0"), std::string::npos) << pane;
 
     // The terminal as a shell needs it: normal screen, canonical input with echo.
     EXPECT_EQ(s.Format("#{alternate_on}"), "0");
@@ -86,11 +93,12 @@ TEST_F(RobustnessTerminal, FailedClosingSaveReportsOnARestoredTerminal) {
         EXPECT_TRUE(modes.count(on)) << on << " in " << pane.substr(at);
     }
 
-    // The depot file is the one of the last good save, and loads.
-    EXPECT_EQ(dir_.Read("Depot.Dat"), after_start);
+    // The retry saved: depot 1's holdings now follow depot 2's, and all three load.
+    EXPECT_NE(dir_.Read("Depot.Dat"), after_start);
     EXPECT_FALSE(dir_.Exists("Depot.$$$"));
     ReadAktien(0);
-    EXPECT_EQ(HoldingCount(), 3);
+    ASSERT_EQ(HoldingCount(), 3);
+    EXPECT_EQ(Holding(1).Depot, 2);
 }
 
 }  // namespace
