@@ -3,7 +3,10 @@
 // with a retry instead of the end of the program, the depot file stays as the last
 // good save left it until the retry, and the terminal is usable afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -99,6 +102,40 @@ TEST_F(RobustnessTerminal, FailedClosingSaveAsksAndARetrySaves) {
     ReadAktien(0);
     ASSERT_EQ(HoldingCount(), 3);
     EXPECT_EQ(Holding(1).Depot, 2);
+}
+
+// One session per directory, and a termination that loses nothing: a second start
+// is refused with exit 5 while the first goes on; a depot named in the first is in
+// "Depot.kq" at once, so SIGTERM (exit 143) does not lose it.
+TEST_F(RobustnessTerminal, SecondSessionIsRefusedAndTerminationKeepsTheNewDepot) {
+    const std::string dir = fs::canonical(dir_.Dir()).string();
+    TmuxOptions options;
+    options.dir = dir;
+    TmuxSession s({"/bin/sh", "-c", "echo $$ > session.pid; exec ./mardun"}, options);
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(s.WaitForText("Depot: Standard")) << s.Capture();
+
+    const std::string second = "cd '" + dir + "' && ./mardun > second.out 2>&1 < /dev/null";
+    const int status = std::system(second.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_EQ(dir_.Read("second.out"), "Mardun l\xC3\xA4uft bereits in diesem Verzeichnis.\n");
+
+    // The first session still answers: depot 3 is named in the depot dialog.
+    ASSERT_TRUE(s.PressEach({"d"})) << s.Capture();
+    ASSERT_TRUE(s.PressEach({"Down", "Down", "Enter"})) << s.Capture();
+    s.SendText("Drei");
+    s.SendKeys({"Enter"});
+    ASSERT_TRUE(s.WaitForText("Drei")) << s.Capture();
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForTextGone("Drei")) << s.Capture();
+
+    const pid_t pid = std::stoi(dir_.Read("session.pid"));
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(s.WaitForExit(), 143);
+    EXPECT_EQ(s.Format("#{alternate_on}"), "0");
+    ReadDepotNames(false);
+    EXPECT_EQ(DepotName(3), "Drei");
 }
 
 }  // namespace
