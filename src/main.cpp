@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "app/run.h"
+#include "core/safe_text.h"
 #include "platform/console.h"
 #include "platform/fatal_error.h"
 #include "screen/clock.h"
@@ -13,7 +14,9 @@ namespace {
 int Fail(const char* what) {
     mardun::StopClock();
     mardun::RestoreConsole();
-    std::fprintf(stderr, "Mardun: fataler Fehler: %s\n", what);
+    // The report names files made from depot names: no control byte of theirs reaches
+    // the terminal (an ESC sequence there would retitle or repaint it).
+    std::fprintf(stderr, "Mardun: fataler Fehler: %s\n", mardun::PrintableText(what).c_str());
     return mardun::kFatalExitCode;
 }
 

@@ -75,9 +75,9 @@ TEST_F(CommandLine, TheFileNameIsUsedAsTyped) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(dir_.Read("Out/Meine.Liste").find("333333"), std::string::npos);
 
-    // A file that cannot be created is reported, the run still ends with 0.
+    // A file that cannot be created is reported, and the exit code says it to cron.
     const auto bad = Run({"/el2" + dir_.Path("nowhere/x.Liste")});
-    EXPECT_EQ(bad.exit_code, 0);
+    EXPECT_EQ(bad.exit_code, 4);
     EXPECT_NE(bad.output.find("Fehler beim Exportieren, Parameter ist: "), std::string::npos);
 }
 

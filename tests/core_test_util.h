@@ -13,6 +13,8 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/program_dir.h"
+#include "platform/fatal_error.h"
+#include "platform/files.h"
 
 namespace mardun::testing {
 
@@ -48,6 +50,21 @@ inline TAktie MakeHolding(const HoldingFields& f) {
     a.Vortag = f.vortag;
     return a;
 }
+
+// Makes every atomic file write fail at its create with the given error while it
+// lives: the road of a directory that the user may not write, which a test run as
+// root cannot build with permissions.
+class FailingCreate {
+  public:
+    explicit FailingCreate(int error_number) {
+        mardun::SetAtomicStepHookForTesting([error_number](std::string_view step) {
+            if (step == "create") throw mardun::FatalError("create", "test", error_number);
+        });
+    }
+    ~FailingCreate() { mardun::SetAtomicStepHookForTesting(nullptr); }
+    FailingCreate(const FailingCreate&) = delete;
+    FailingCreate& operator=(const FailingCreate&) = delete;
+};
 
 class TempProgramDir {
   public:

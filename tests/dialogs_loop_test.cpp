@@ -152,7 +152,7 @@ TEST_F(DialogsLoop, EinfgCancelledChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir_.Path("WGet.Cmd")));
 }
 
-TEST_F(DialogsLoop, EnterChangesTheRowInMemoryOnly) {
+TEST_F(DialogsLoop, EnterSavesTheChangedRowAtOnce) {
     console_->PushKeys({ScanKey(kKeyDown), kEnter});
     for (int i = 0; i < 7; ++i) console_->PushKey(kTab);
     TypeText(console_, "20");
@@ -163,9 +163,9 @@ TEST_F(DialogsLoop, EnterChangesTheRowInMemoryOnly) {
     EXPECT_EQ(ListAttr(20, 1), Config.ColorNormal);
     EXPECT_EQ(Holding(2).Stueckzahl, 20);
     EXPECT_EQ(ToUtf8(Text(42, 21, 22)), "Aktienwert:    2200.00");
-    // Not saved yet: the file still has the old units.
+    // Saved with the form: the file has the new units before Alt-X.
     ReadAktien(1);
-    EXPECT_EQ(Holding(2).Stueckzahl, 10);
+    EXPECT_EQ(Holding(2).Stueckzahl, 20);
 }
 
 TEST_F(DialogsLoop, DepotDialogSwitchSavesTheDepotLeft) {

@@ -387,32 +387,32 @@ TEST_F(ExportTest, ShortMessageEntries) {
     EXPECT_EQ(dir_.Read("d.Welt.SMS"), Cp("SIE+1.5 ADI+0 X+2 NOK-0.7 ÖL +10 +0 "));
 }
 
-// The temporary file of the atomic write standing in the way as a directory makes the
-// create fail, also for a user whom permissions do not stop.
-TEST_F(ExportTest, FileThatCannotBeCreated) {
+// A directory of the export's name (mkdir d.Welt.html) cannot be replaced: the export
+// reports the system's error, the directory stays, no temporary file is left behind.
+TEST_F(ExportTest, TargetThatCannotBeReplaced) {
     FillDepot();
     struct Case {
         const char* extension;
         std::function<ExportResult()> run;
     };
     const std::vector<Case> cases = {
-        {".txt", [] { return ExportText(); }},
-        {".html", [] { return ExportHTML(); }},
-        {".Import", [] { return ExportImport(true); }},
-        {".csv", [] { return ExportCSV(); }},
+        {".txt", [] { return ExportText(); }},          {".html", [] { return ExportHTML(); }},
+        {".Import", [] { return ExportImport(true); }}, {".csv", [] { return ExportCSV(); }},
+        {".Liste", [] { return ExportList(""); }},      {".SMS", [] { return ExportSMS(""); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
         const std::string name = "d.Welt" + std::string(c.extension);
-        std::filesystem::create_directory(dir_.Path(name + ".tmp"));
-        Holding(6).Markiert = true;  // left as it was: the export never started
+        std::filesystem::create_directory(dir_.Path(name));
         const ExportResult r = c.run();
         EXPECT_FALSE(r.Written());
         EXPECT_EQ(r.error, EISDIR);
         EXPECT_EQ(r.file, dir_.Path(name));
-        EXPECT_FALSE(dir_.Exists(name));
-        EXPECT_TRUE(Holding(6).Markiert);
-        Holding(6).Markiert = false;
+        EXPECT_TRUE(std::filesystem::is_directory(dir_.Path(name)));
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path(""))) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+                << entry.path();
+        }
     }
     // Only the CSV export logs it.
     EXPECT_EQ(dir_.Read("Mardun.Log").substr(20),

@@ -113,7 +113,7 @@ TEST_F(LinksUrlTest, HoldingsStayInWknOrderAndAreSavedInTheUsersOrder) {
 }
 
 TEST_F(LinksUrlTest, FileThatCannotBeCreatedIsLogged) {
-    std::filesystem::create_directory(dir_.Path("URL.tmp"));
+    const FailingCreate blocked(EISDIR);
     Add({"1", "", "F"});
     EXPECT_FALSE(WriteURLFile());
     EXPECT_FALSE(dir_.Exists("URL"));
@@ -274,7 +274,7 @@ TEST_F(LinksBookmarkTest, FileHalfReportsTheErrorNumber) {
 }
 
 TEST_F(LinksBookmarkTest, TempFileThatCannotBeWrittenLeavesTheBrowsersFile) {
-    std::filesystem::create_directory(dir_.Path("Bookmarks.Temp.tmp"));
+    const FailingCreate blocked(EISDIR);
     dir_.Write("bookmarks.html", "<DL><p>\n");
     dir_.Write("URL", "http://x/\r\n");
     int error_number = 0;

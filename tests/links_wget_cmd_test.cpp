@@ -210,7 +210,7 @@ TEST_F(LinksWGetCmdTest, NoWGetWritesNothing) {
 }
 
 TEST_F(LinksWGetCmdTest, FileThatCannotBeCreatedIsLoggedAndNothingIsSaved) {
-    std::filesystem::create_directory(dir_.Path("WGet.Cmd.tmp"));  // blocks the temporary file
+    const FailingCreate blocked(EISDIR);
     Config.SortMode = 1;
     Add({"9", "", "F"});
     Add({"1", "", "F"});

@@ -294,10 +294,10 @@ TEST_F(LoopTest, ExportMenuRunsEachExport) {
     EXPECT_TRUE(WindowStack().empty());
 }
 
-TEST_F(LoopTest, CsvExportThatCannotCreateItsFileShowsTheErrorWindow) {
+TEST_F(LoopTest, CsvExportThatCannotWriteItsFileShowsTheErrorWindow) {
     AppendHolding(MakeHolding("716460", "SAP AG Vz."));
-    // The file cannot be created where a directory stands in the way.
-    std::filesystem::create_directory(dir_.Path("d.Mein Depot.csv.tmp"));
+    // The file cannot be put in place where a directory of its name stands.
+    std::filesystem::create_directory(dir_.Path("d.Mein Depot.csv"));
     const int tones = ToneCount();
     console_->PushKeys({CharKey('c'), CharKey('x')});
     ExportMenu();

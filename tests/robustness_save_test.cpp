@@ -233,7 +233,8 @@ class RobustnessSave : public ::testing::Test {
         std::vector<std::string> out;
         for (const auto& entry : fs::directory_iterator(dir_.Dir())) {
             const std::string n = entry.path().filename().string();
-            if (n == "Depot.$$$" || (n.size() > 4 && n.compare(n.size() - 4, 4, ".tmp") == 0)) {
+            // Temporary files are "<target>.tmp" and six random letters.
+            if (n == "Depot.$$$" || n.find(".tmp") != std::string::npos) {
                 out.push_back(n);
             }
         }
@@ -257,7 +258,7 @@ class RobustnessSave : public ::testing::Test {
 // ---------------------------------------------------------------------------------------
 // Errors under the built program.
 
-TEST_F(RobustnessSave, StartUpSaveFailureKeepsTheOldDepotAndEndsWithTheReport) {
+TEST_F(RobustnessSave, StartUpSaveFailureKeepsTheOldDepotAndTheExportRuns) {
     const std::string old = OldDepotFile();
     const Fault faults[] = {
         {"write", "ENOSPC", "Depot.$$$"}, {"write", "EIO", "Depot.$$$"},
@@ -268,11 +269,17 @@ TEST_F(RobustnessSave, StartUpSaveFailureKeepsTheOldDepotAndEndsWithTheReport) {
         SCOPED_TRACE(f.call + " " + f.error);
         Prepare(true);
         const Outcome o = Mardun({"/el1"}, ShimEnv(f));
-        EXPECT_EQ(o.exit_code, 3) << o.err;
-        EXPECT_EQ(o.err, "Mardun: fataler Fehler: SaveDepot " + RealPath("Depot.Dat") + ": " +
-                             ErrorText(f.error) + "\n");
+        // Only the quotes of the start were to be saved: the failure is logged and the
+        // export of what is in memory goes on.
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_NE(
+            dir_.Read("Mardun.Log")
+                .find(ErrorLogText("SaveDepot", f.error == std::string("ENOSPC") ? ENOSPC : EIO)),
+            std::string::npos)
+            << dir_.Read("Mardun.Log");
         EXPECT_EQ(dir_.Read("Depot.Dat"), old);
-        EXPECT_EQ(dir_.Read("d.Standard.Liste"), kOldExport);  // the run ended before it
+        EXPECT_NE(dir_.Read("d.Standard.Liste"), kOldExport);
         EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
     }
 
@@ -303,11 +310,15 @@ TEST_F(RobustnessSave, DepotNamesWrittenAtStartFailCleanly) {
             SCOPED_TRACE(std::string(call) + " " + error);
             Prepare(false);  // no names file: the start writes one
             const Outcome o = Mardun({"/el1"}, ShimEnv(Fault{call, error, "Depot.kq"}));
-            EXPECT_EQ(o.exit_code, 3);
-            EXPECT_EQ(o.err, "Mardun: fataler Fehler: WriteDepotNames " + RealPath("Depot.kq") +
-                                 ": " + ErrorText(error) + "\n");
+            // The names are in memory; the file is written at the next change of one.
+            EXPECT_EQ(o.exit_code, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            EXPECT_NE(dir_.Read("Mardun.Log")
+                          .find(ErrorLogText("WriteDepotNames",
+                                             error == std::string("ENOSPC") ? ENOSPC : EIO)),
+                      std::string::npos);
             EXPECT_FALSE(dir_.Exists("Depot.kq"));
-            EXPECT_EQ(dir_.Read("Depot.Dat"), OldDepotFile());  // read and saved only later
+            EXPECT_NE(dir_.Read("d.Standard.Liste"), kOldExport);
             EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
         }
     }
@@ -325,9 +336,10 @@ TEST_F(RobustnessSave, CommandLineExportFailureIsReportedAndKeepsTheOldFile) {
             SCOPED_TRACE(std::string(c.arg) + " " + call);
             Prepare(true);
             const Outcome o = Mardun({c.arg}, ShimEnv(Fault{call, "ENOSPC", c.file}));
-            // A failed command-line export ends with 0 and says so on stdout.
-            EXPECT_EQ(o.exit_code, 0) << o.err;
-            EXPECT_EQ(o.out, "Fehler beim Exportieren, Parameter ist: \n");
+            // A failed command-line export ends with 4 and says so on stdout.
+            EXPECT_EQ(o.exit_code, 4) << o.err;
+            // The line names the file, also when the default name was used.
+            EXPECT_EQ(o.out, "Fehler beim Exportieren, Parameter ist: " + RealPath(c.file) + "\n");
             EXPECT_NE(dir_.Read("Mardun.Log")
                           .find(std::string("CommandLineExport ") + c.operation + " " +
                                 RealPath(c.file) + ": " + ErrorText("ENOSPC")),
@@ -382,6 +394,13 @@ TEST_F(RobustnessSave, EveryWriterLeavesTheOldFileOrTheNewOne) {
                               std::string::npos)
                         << log;
                     ::unlink(dir_.Path("Mardun.Log").c_str());
+                } else if (std::string(w.operation).rfind("Export", 0) == 0) {
+                    // An export reports the failure to its caller; nothing ends.
+                    EXPECT_EQ(o.exit_code, 0) << o.err;
+                    EXPECT_EQ(o.out,
+                              "not written " + dir_.Path(w.target) + " rc:" +
+                                  std::to_string(error == std::string("ENOSPC") ? ENOSPC : EIO) +
+                                  "\n");
                 } else {
                     EXPECT_EQ(o.exit_code, 3) << o.out << o.err;
                     EXPECT_EQ(o.err, std::string("Mardun: fataler Fehler: ") + w.operation + " " +

@@ -6,11 +6,12 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/log.h"
+#include "core/safe_text.h"
 #include "core/sorting.h"
 #include "export/account_export.h"
 #include "export/exports.h"
 #include "links/wget_cmd.h"
-#include "platform/fatal_error.h"
+#include "platform/error_text.h"
 #include "platform/plain_output.h"
 
 namespace mardun {
@@ -31,11 +32,13 @@ std::string UpperAscii(std::string s) {
     return s;
 }
 
+// The parameter comes from the command line: printed, not obeyed as terminal codes.
 void ExportErrorLine(const std::string& parameter) {
-    PlainLine("Fehler beim Exportieren, Parameter ist: " + parameter);
+    PlainLine("Fehler beim Exportieren, Parameter ist: " + PrintableText(parameter));
 }
 
-// /el<x>[file] and /es<x>[file]: one depot exported, then the run ends with 0.
+// /el<x>[file] and /es<x>[file]: one depot exported, then the run ends: 0 when the file
+// is written or there was nothing to export, 4 when the file could not be written.
 int CommandLineExport(const std::string& arg, bool list) {
     if (arg.size() < 4 || !std::isdigit(static_cast<unsigned char>(arg[3]))) {
         ExportErrorLine(UpperAscii(arg));
@@ -44,22 +47,23 @@ int CommandLineExport(const std::string& arg, bool list) {
     const int depot = arg[3] - '0';
     if (!DepotExists(depot)) return 0;
     const std::string file = arg.substr(4);
-    try {
-        ReadConfigFile();
-        ReadAktien(depot);
-        ApplySortSetting();
-        const ExportResult result = list ? ExportList(file) : ExportSMS(file);
-        // The export itself stays silent when it cannot create its file; from cron
-        // that silence would read as success, so the line says it.
-        if (!result.Written()) ExportErrorLine(result.file);
-    } catch (const FatalError& e) {
-        ExportErrorLine(file);
-        WriteLog(std::string("CommandLineExport ") + e.what());
+    ReadConfigFile();
+    ReadAktien(depot);
+    ApplySortSetting();
+    const ExportResult result = list ? ExportList(file) : ExportSMS(file);
+    // From cron a silent failure would read as success: the line and the exit code
+    // say it.
+    if (!result.Written()) {
+        ExportErrorLine(result.file);
+        WriteLog(std::string("CommandLineExport ") + (list ? "ExportList " : "ExportSMS ") +
+                 result.file + ": " + SystemErrorText(result.error));
+        return kExportFailedExitCode;
     }
     return 0;
 }
 
-// /ej<yyyy>[file]: the account of a year from the journal, then the run ends with 0.
+// /ej<yyyy>[file]: the account of a year from the journal, then the run ends, with the
+// exit codes of the other exports.
 int CommandLineAccountExport(const std::string& arg) {
     const std::string digits = arg.substr(3, 4);
     if (digits.size() != 4 || digits.find_first_not_of("0123456789") != std::string::npos) {
@@ -67,13 +71,13 @@ int CommandLineAccountExport(const std::string& arg) {
         return 0;
     }
     const std::string file = arg.substr(7);
-    try {
-        ReadConfigFile();
-        const ExportResult result = ExportAccount(std::stoi(digits), file);
-        if (!result.Written()) ExportErrorLine(result.file);
-    } catch (const FatalError& e) {
-        ExportErrorLine(file);
-        WriteLog(std::string("CommandLineExport ") + e.what());
+    ReadConfigFile();
+    const ExportResult result = ExportAccount(std::stoi(digits), file);
+    if (!result.Written()) {
+        ExportErrorLine(result.file);
+        WriteLog("CommandLineExport ExportAccount " + result.file + ": " +
+                 SystemErrorText(result.error));
+        return kExportFailedExitCode;
     }
     return 0;
 }
@@ -88,6 +92,16 @@ void ShowUsage() {
     PlainLine("/elx  - x = Depot Nummer (1..9) - Liste mit Depot x schreiben und beenden");
     PlainLine("/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben und beenden");
     PlainLine("z.B. mardun /el1");
+}
+
+bool CommandLineOpensScreen(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES") ||
+            StartsWithOption(arg, "/?") || StartsWithOption(arg, "/H")) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +13,22 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/grouped_number.h"
+#include "core/log.h"
+#include "core/program_dir.h"
 #include "core/sorting.h"
 #include "core/version.h"
 #include "links/bookmarks.h"
 #include "links/url_file.h"
 #include "links/wget_cmd.h"
 #include "mainscreen/main_loop.h"
+#include "mainscreen/main_view.h"
+#include "mainscreen/write_failure.h"
 #include "platform/console.h"
+#include "platform/cp850.h"
+#include "platform/error_text.h"
+#include "platform/fatal_error.h"
 #include "platform/plain_output.h"
+#include "platform/program_lock.h"
 #include "quotes/read_quotes.h"
 #include "screen/clipboard.h"
 #include "screen/clock.h"
@@ -34,8 +45,14 @@ bool HaveTerminal() {
     return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
 }
 
+// How long a start waits for the program lock: a command-line export holds it for a
+// moment, a session for its whole run.
+constexpr int kLockWaitMs = 2000;
+
 // Steps before the screen: configuration, depots, the quotes the last download left.
-void ConsolePhase() {
+// may_write is false while another process holds the program lock: then "Depot.Dat"
+// is read as saved, nothing is imported and nothing written.
+void ConsolePhase(bool may_write) {
     // The locale's thousands separator is read once now: setlocale is not safe once
     // the clock thread runs, and numbers keep "." as decimal point whatever it says.
     ThousandsSeparator();
@@ -43,11 +60,24 @@ void ConsolePhase() {
     CursorOff();
     InsertMode = true;
     ReadConfigFile();
-    RecoverInterruptedSave();
-    ReadDepotNames();
+    if (may_write) RecoverInterruptedSave();
+    ReadDepotNames(may_write);
     ReadAktien(0);
+    if (!may_write) return;
     ReadQuotes();
-    SaveDepot();  // all depots: CurrentDepot is 0 after ReadAktien(0)
+    // All depots: CurrentDepot is 0 after ReadAktien(0). Only quotes are new here;
+    // a save that fails keeps the old file, is logged, and stops nobody.
+    if (const int err = TrySaveDepot(); err != 0) WriteLog(ErrorLogText("SaveDepot", err));
+}
+
+// The reason the program directory cannot be written, or nothing.
+std::optional<std::string> ReadOnlyReason() {
+    if (::access(ProgramDir().c_str(), W_OK) == 0) return std::nullopt;
+    return SystemErrorText(errno);
+}
+
+bool GiveUpSilently(const std::string&, int) {
+    return false;
 }
 
 // The full screen from the frame to Alt-X.
@@ -58,12 +88,20 @@ void ScreenPhase() {
     DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
     ReadAktien(1);
     ApplySortSetting();
+    GuardSavesWithRetryWindow();
+    if (const auto reason = ReadOnlyReason()) {
+        InitMainScreen();
+        ShowReadOnlyNotice(*reason);
+    }
     RunMainScreen();
 }
 
 // After Alt-X: everything saved, and the command file and the links written for the
 // holdings of every depot, not only those of the depot shown last.
 void ClosingPhase() {
+    // The user agreed at Alt-X to end without the changes that could not be saved:
+    // the saves below try once more and ask no more.
+    if (UnsavedChanges()) SetSaveFailureHandler(GiveUpSilently);
     SaveDepot();
     ReadAktien(0);
     WriteDepotNames();
@@ -72,6 +110,7 @@ void ClosingPhase() {
         WriteURL();
         WriteBookmark();
     }
+    SetSaveFailureHandler(nullptr);
     StopClock();
     SetOutputWindow(ScreenRect{1, 1, ScreenCols(), ScreenRows()});
     SetCurrentAttr(0x07);
@@ -79,6 +118,27 @@ void ClosingPhase() {
     RestoreConsole();
     PlainLine(std::string("Mardun v") + VersionText + " - Developed and compilied with");
     PlainLine(std::string("GNU C++ ") + __VERSION__ + ", C++20, ncurses");
+}
+
+// A hang-up, a termination or an interrupt during the screen: everything committed
+// is on disk already, unless its save failed; that one is tried once more. A form
+// half typed was given back by its dialog. Exit code 128 + the signal, as a shell
+// reports a process ended by it.
+int EndOnSignal(int sig) {
+    SetSaveFailureHandler(GiveUpSilently);
+    try {
+        if (UnsavedChanges()) {
+            SaveDepot();
+            WriteDepotNames();
+        }
+    } catch (const FatalError& e) {
+        WriteLog(std::string("EndOnSignal ") + e.what());
+    }
+    SetSaveFailureHandler(nullptr);
+    DeferQuitSignals(false);
+    StopClock();
+    RestoreConsole();
+    return 128 + sig;
 }
 
 }  // namespace
@@ -95,9 +155,17 @@ int RunMardun(int argc, char** argv) {
         return kTooFewRowsExitCode;
     }
 
-    ConsolePhase();
-
+    // One session per program directory. A second one ends before it touches a file;
+    // an export beside a session exports what is saved and writes nothing else.
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const LockResult lock = TakeProgramLock(ProgramDir() + "Mardun.Lock", kLockWaitMs);
+    if (lock == LockResult::kHeld && CommandLineOpensScreen(args)) {
+        PlainLine(Cp("Mardun läuft bereits in diesem Verzeichnis."));
+        return kAlreadyRunningExitCode;
+    }
+
+    ConsolePhase(lock != LockResult::kHeld);
+
     SetCurrentAttr(0x07);
     if (auto exit_code = HandleCommandLine(args)) return *exit_code;
 
@@ -105,8 +173,16 @@ int RunMardun(int argc, char** argv) {
         PlainLine("Mardun braucht ein Terminal: Standardeingabe und -ausgabe sind keines.");
         return kNoTerminalExitCode;
     }
-    ScreenPhase();
-    ClosingPhase();
+    DeferQuitSignals(true);
+    try {
+        ScreenPhase();
+        ClosingPhase();
+    } catch (const QuitRequest& quit) {
+        return EndOnSignal(quit.signal);
+    } catch (const NoKeyboardError&) {
+        return EndOnSignal(SIGHUP);  // the terminal went away: a hang-up by another road
+    }
+    DeferQuitSignals(false);
     return 0;
 }
 

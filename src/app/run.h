@@ -11,5 +11,7 @@ int RunMardun(int argc, char** argv);
 inline constexpr int kTooFewRowsExitCode = 1010;
 // The full screen was asked for while standard input or output is not a terminal.
 inline constexpr int kNoTerminalExitCode = 2;
+// A session runs in this program directory already.
+inline constexpr int kAlreadyRunningExitCode = 5;
 
 }  // namespace mardun

@@ -26,6 +26,42 @@ namespace {
 
 std::array<std::string, kDepotCount> g_depot_names;
 int g_load_sequence = 0;  // numbers LfdNr while all depots are loaded
+SaveFailureHandler g_save_failure_handler = nullptr;
+bool g_depot_unsaved = false;
+bool g_names_unsaved = false;
+
+// "Depot.Dat" may be far larger than any outside file; the limit only keeps a
+// runaway file from taking all memory.
+constexpr std::size_t kDepotFileLimit = std::size_t{1} << 30;
+
+// Writes bytes to path by the atomic road; 0 or the system error.
+int TryWrite(const std::string& path, const char* operation, const std::string& bytes,
+             const std::string& temp_path = {}) {
+    try {
+        AtomicFile file(path, operation, temp_path);
+        file.Write(bytes);
+        file.Commit();
+    } catch (const FatalError& e) {
+        return e.ErrorNumber();
+    }
+    return 0;
+}
+
+// Runs try_write until it succeeds or the handler gives up; without a handler a
+// failure is fatal.
+template <typename TryFn>
+bool WriteOrAsk(TryFn&& try_write, const std::string& path, const char* operation, bool& unsaved) {
+    for (;;) {
+        const int err = try_write();
+        if (err == 0) {
+            unsaved = false;
+            return true;
+        }
+        unsaved = true;
+        if (g_save_failure_handler == nullptr) throw FatalError(operation, path, err);
+        if (!g_save_failure_handler(path, err)) return false;
+    }
+}
 
 // The holdings of each listing (Symbol and Waehrung), in list order, for the
 // once-per-listing test: without it every test was a pass over the whole list, and a
@@ -149,8 +185,11 @@ void ReadAktien(int depot) {
 
     const std::string path = DepotPath(kDepotFile);
     std::string bytes;
-    if (int err = ReadFileBytes(path, bytes, "ReadAktien"); err != 0) {
+    if (int err = ReadFileBytes(path, bytes, "ReadAktien", kDepotFileLimit); err != 0) {
         WriteLog(ErrorLogText("ReadAktien", err));
+        // Only a missing file means an empty list: a depot file that is there but
+        // cannot be read must not be replaced by an empty one at the next save.
+        if (err != ENOENT) throw FatalError("ReadAktien", path, err);
         return;
     }
     Holdings = RecordsOfDepot(bytes, path, depot);
@@ -170,13 +209,17 @@ std::vector<TAktie> ReadDepotRecords(int depot) {
     return RecordsOfDepot(bytes, path, depot);
 }
 
-void SaveDepot() {
+int TrySaveDepot() {
     const std::string path = DepotPath(kDepotFile);
     std::string old_bytes;
     std::string out;
     if (CurrentDepot != 0) {
-        // A missing file only means there is nothing of other depots to keep.
-        ReadFileBytes(path, old_bytes, "SaveDepot");
+        // A missing file only means there is nothing of other depots to keep; one that
+        // is there and cannot be read would lose them.
+        if (const int err = ReadFileBytes(path, old_bytes, "SaveDepot", kDepotFileLimit);
+            err != 0 && err != ENOENT) {
+            throw FatalError("SaveDepot", path, err);
+        }
         const std::size_t whole = old_bytes.size() / kAktieSize;
         out.reserve(old_bytes.size() + Holdings.size() * kAktieSize);
         for (std::size_t i = 0; i < whole; ++i) {
@@ -191,9 +234,27 @@ void SaveDepot() {
         if (a.Status & (1u << kStatusDeleted)) continue;
         AppendImage(out, a);
     }
-    AtomicFile file(path, "SaveDepot", DepotPath(kDepotTempFile));
-    file.Write(out);
-    file.Commit();
+    return TryWrite(path, "SaveDepot", out, DepotPath(kDepotTempFile));
+}
+
+bool SaveDepot() {
+    return WriteOrAsk(TrySaveDepot, DepotPath(kDepotFile), "SaveDepot", g_depot_unsaved);
+}
+
+void SetSaveFailureHandler(SaveFailureHandler handler) {
+    g_save_failure_handler = handler;
+}
+
+bool UnsavedChanges() {
+    return g_depot_unsaved || g_names_unsaved;
+}
+
+std::string DepotFilePath() {
+    return DepotPath(kDepotFile);
+}
+
+std::string DepotNamesFilePath() {
+    return DepotPath(kDepotNamesFile);
 }
 
 void ImportDepotFile(int depot, const std::string& path) {
@@ -206,13 +267,21 @@ void ImportDepotFile(int depot, const std::string& path) {
     });
 }
 
-void ReadDepotNames() {
+void ReadDepotNames(bool create) {
     for (auto& n : g_depot_names) n.clear();
     const std::string path = DepotPath(kDepotNamesFile);
     std::string bytes;
-    if (ReadFileBytes(path, bytes, "ReadDepotNames") != 0) {
+    if (const int err = ReadFileBytes(path, bytes, "ReadDepotNames"); err != 0) {
+        // A names file that is there but cannot be read is not overwritten.
+        if (err != ENOENT) throw FatalError("ReadDepotNames", path, err);
         DepotName(1) = "Standard";
-        WriteDepotNames();
+        // At start nothing is lost when it cannot be written: the names are in memory
+        // and the next change of a name writes the file.
+        if (create) {
+            if (const int write_err = TryWriteDepotNames(); write_err != 0) {
+                WriteLog(ErrorLogText("WriteDepotNames", write_err));
+            }
+        }
         return;
     }
     // Only the first nine records mean something; a short file leaves the rest empty.
@@ -226,7 +295,7 @@ void ReadDepotNames() {
     if (DepotName(1).empty()) DepotName(1) = "Standard";
 }
 
-void WriteDepotNames() {
+int TryWriteDepotNames() {
     std::string out;
     for (const auto& name : g_depot_names) {
         std::string record(kNameRecordSize, '\0');
@@ -235,9 +304,12 @@ void WriteDepotNames() {
         record.replace(1, len, name, 0, len);
         out += record;
     }
-    AtomicFile file(DepotPath(kDepotNamesFile), "WriteDepotNames");
-    file.Write(out);
-    file.Commit();
+    return TryWrite(DepotPath(kDepotNamesFile), "WriteDepotNames", out);
+}
+
+bool WriteDepotNames() {
+    return WriteOrAsk(TryWriteDepotNames, DepotPath(kDepotNamesFile), "WriteDepotNames",
+                      g_names_unsaved);
 }
 
 void SetStatus(int pos, int bit, bool on) {
@@ -308,6 +380,8 @@ void ResetDepotStore() {
     g_listings.valid = false;
     CurrentDepot = 1;
     g_load_sequence = 0;
+    g_depot_unsaved = false;
+    g_names_unsaved = false;
     for (auto& n : g_depot_names) n.clear();
 }
 

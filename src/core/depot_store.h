@@ -41,15 +41,39 @@ void ReadAktien(int depot);
 std::vector<TAktie> ReadDepotRecords(int depot);
 // Writes the list into "Depot.Dat", replacing the current depot's records there (all
 // records when CurrentDepot is 0). Holdings with the deleted bit are left out.
-void SaveDepot();
+// Returns 0, or the system error of the write that failed (ENOSPC, EIO, EROFS,
+// EACCES, ...): "Depot.Dat" then is the old file and the list stays as it is. It
+// throws only when "Depot.Dat" exists but cannot be read.
+int TrySaveDepot();
+// TrySaveDepot, and on a failure the handler set below: it is asked whether to try
+// again. Without a handler (before the screen, the command line) a failure throws
+// FatalError. True when saved; false when the handler gave up, and the list in
+// memory is then all there is of the changes: a caller must not reload it.
+bool SaveDepot();
+// TryWriteDepotNames/WriteDepotNames: the same for "Depot.kq".
+int TryWriteDepotNames();
+bool WriteDepotNames();
+
+// Asked after a failed save with the file and the system error; true means "try
+// again". The screen sets one for its run (the retry window).
+using SaveFailureHandler = bool (*)(const std::string& file, int error_number);
+void SetSaveFailureHandler(SaveFailureHandler handler);
+// True while a change is in memory that the last save of it could not write (the
+// depot list or the depot names); cleared by the next successful save.
+bool UnsavedChanges();
+
+// Full path of "Depot.Dat" and "Depot.kq" in the program directory.
+std::string DepotFilePath();
+std::string DepotNamesFilePath();
 // Appends every record of the file to the list, assigned to depot d.
 void ImportDepotFile(int depot, const std::string& path);
 // The whole records of the bytes of a depot file, in file order; a shorter tail is
 // left out.
 std::vector<TAktie> DecodeRecords(std::string_view bytes);
 
-void ReadDepotNames();
-void WriteDepotNames();
+// Loads the nine names; a missing "Depot.kq" is created unless create is false (a
+// command-line export beside a running session writes nothing).
+void ReadDepotNames(bool create = true);
 
 void SetStatus(int pos, int bit, bool on);
 bool HasStatus(int pos, int bit);

@@ -9,11 +9,16 @@
 #include "core/number_text.h"
 #include "core/packed_time.h"
 #include "core/program_dir.h"
+#include "core/safe_text.h"
 #include "platform/error_text.h"
-#include "platform/fatal_error.h"
 #include "platform/files.h"
 
 namespace mardun {
+namespace {
+
+bool g_log_broken = false;
+
+}  // namespace
 
 void WriteLog(std::string_view message) {
     static constexpr std::array<const char*, 7> kWeekdays = {"So", "Mo", "Di", "Mi",
@@ -24,15 +29,33 @@ void WriteLog(std::string_view message) {
     line += ZeroPad(now.day, 2) + "." + ZeroPad(now.month, 2) + "." + IntText(now.year) + " " +
             ZeroPad(now.hour, 2) + ":" + ZeroPad(now.minute, 2);
     line += ' ';
-    line += message;
+    line += PrintableText(message);
     line += "\r\n";
 
+    // A log that cannot be written is no reason to stop: it says so once on standard
+    // error and is left alone for the rest of the run. O_NOFOLLOW: a symlink planted
+    // as "Mardun.Log" is not appended through.
+    if (g_log_broken) return;
     const std::string path = ProgramDir() + "Mardun.Log";
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw FatalError("WriteLog", path, errno);
-    const int err = WriteAll(fd, line);
-    ::close(fd);
-    if (err != 0) throw FatalError("WriteLog", path, err);
+    int err = 0;
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        err = errno;
+    } else {
+        err = WriteAll(fd, line);
+        ::close(fd);
+    }
+    if (err != 0) {
+        g_log_broken = true;
+        const std::string report = "Mardun: Protokoll " + PrintableText(path) +
+                                   " nicht schreibbar: " + SystemErrorText(err) + "\n";
+        (void)WriteAll(STDERR_FILENO, report);
+    }
+}
+
+void ResetLogForTesting() {
+    g_log_broken = false;
 }
 
 std::string ErrorLogText(std::string_view operation, int error_number) {

@@ -2,6 +2,7 @@
 #include "core/depot_store.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "core/safe_text.h"
 #include "export/export_file.h"
 #include "export/exports.h"
 
@@ -41,12 +42,14 @@ ExportResult ExportCSV() {
         if (!IsExportedHolding(i)) continue;
         const TAktie& a = Holding(i);
         // Faktor: the EUR value of one unit of the holding's currency.
-        AppendLine(out, CsvLine(a.Name, a.WKN + "." + a.Boerse, RealText(a.Kurs * a.Faktor, 0, 2),
+        // The text cells are guarded against formulas; the numbers are numbers.
+        AppendLine(out, CsvLine(CsvTextCell(a.Name), CsvTextCell(a.WKN + "." + a.Boerse),
+                                RealText(a.Kurs * a.Faktor, 0, 2),
                                 RealText(a.Vortag * a.Faktor, 0, 2), IntText(a.Handelsvol)));
     }
     ClearMarks(false);
-    file->Write(out);
-    file->Commit();
+    result.error = FinishExportFile(*file, out);
+    if (!result.Written()) WriteLog(ErrorLogText("ExportCSV", result.error));
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/depot_store.h"
 #include "core/program_dir.h"
+#include "core/safe_text.h"
 #include "export/exports.h"
 #include "platform/fatal_error.h"
 
@@ -30,12 +31,23 @@ int CreateExportFile(std::optional<AtomicFile>& file, const std::string& path,
     return 0;
 }
 
+int FinishExportFile(AtomicFile& file, std::string_view content) {
+    try {
+        file.Write(content);
+        file.Commit();
+    } catch (const FatalError& e) {
+        return e.ErrorNumber();
+    }
+    return 0;
+}
+
 bool IsExportedHolding(int pos) {
     return !Holding(pos).Beobachten && !IsDuplicateQuote(pos);
 }
 
 void AppendLine(std::string& out, std::string_view line) {
-    out += line;
+    // A name holding a CR LF would split the line, an ESC act on the reader's terminal.
+    out += PrintableText(line);
     out += "\r\n";
 }
 

@@ -13,7 +13,7 @@ namespace mardun {
 // What an export did.
 struct ExportResult {
     std::string file;  // full name of the file (written, or the one that could not be created)
-    int error = 0;     // 0: written; otherwise the system error of the failed create
+    int error = 0;     // 0: written; otherwise the system error of the failed create or write
     bool Written() const { return error == 0; }
 };
 

@@ -69,8 +69,7 @@ ExportResult ExportHTML() {
     }
     ClearMarks(false);
     AppendLine(out, "</table></body></html>");
-    file->Write(out);
-    file->Commit();
+    result.error = FinishExportFile(*file, out);
     return result;
 }
 

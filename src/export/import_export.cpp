@@ -30,8 +30,7 @@ ExportResult ExportImport(bool discreet) {
         out.append(reinterpret_cast<const char*>(image.data()), image.size());
     }
     ClearMarks(false);
-    file->Write(out);
-    file->Commit();
+    result.error = FinishExportFile(*file, out);
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/depot_store.h"
 #include "core/gains.h"
+#include "core/safe_text.h"
 #include "export/export_file.h"
 #include "export/exports.h"
 
@@ -26,7 +27,7 @@ std::string Entry(const TAktie& a) {
     for (char& c : letters) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    return letters + ShortChange(ProzentAenderung(a.Vortag, a.Kurs));
+    return PrintableText(letters) + ShortChange(ProzentAenderung(a.Vortag, a.Kurs));
 }
 
 }  // namespace
@@ -43,8 +44,7 @@ ExportResult ExportSMS(const std::string& file_name) {
         if (IsExportedHolding(i)) out += Entry(Holding(i)) + " ";
     }
     ClearMarks(false);
-    file->Write(out);
-    file->Commit();
+    result.error = FinishExportFile(*file, out);
     return result;
 }
 

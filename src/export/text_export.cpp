@@ -74,8 +74,7 @@ ExportResult ExportText() {
         if (i != HoldingCount()) AppendLine(out, "---");
     }
     ClearMarks(false);
-    file->Write(out);
-    file->Commit();
+    result.error = FinishExportFile(*file, out);
     return result;
 }
 
@@ -97,8 +96,7 @@ ExportResult ExportList(const std::string& file_name) {
     ClearMarks(false);
     AppendLine(out, dashes);
     AppendLine(out, Cp("Veränderung Vortag: ") + SignedText(DepotVortagProzent(), 0, 2) + "%");
-    file->Write(out);
-    file->Commit();
+    result.error = FinishExportFile(*file, out);
     return result;
 }
 

@@ -33,7 +33,10 @@ void EditDepotName(int r) {
     if (!LeavesForm(result.outcome)) {
         std::string name = Trim(result.text);
         if (name.empty()) name = "Depot " + IntText(r);
-        DepotName(r) = name;  // naming an empty slot creates the depot
+        if (name != DepotName(r)) {
+            DepotName(r) = name;  // naming an empty slot creates the depot
+            WriteDepotNames();    // at once: a hang-up must not lose it
+        }
     }
     WriteXY(kNameCol, r, RepeatChar(' ', kNameWidth), Config.ColorKaufen);
     WriteXY(kNameCol, r, DepotName(r), Config.ColorKaufen);
@@ -78,8 +81,7 @@ DepotChoice DepotDialog() {
         } else if (key.IsScan(kKeyDel)) {
             if (r == 1) {
                 ShowDepot1Error();
-            } else if (DepotExists(r) && ConfirmDepotDelete(r)) {
-                DeleteDepot(r);
+            } else if (DepotExists(r) && ConfirmDepotDelete(r) && DeleteDepot(r)) {
                 choice.deleted = true;
                 ListDepots();
                 r = 1;
@@ -96,15 +98,21 @@ bool ConfirmDepotDelete(int k) {
                     Cp("« löschen? [J/N]"));
 }
 
-void DeleteDepot(int k) {
+bool DeleteDepot(int k) {
     // The holdings in memory may hold changes not saved yet; they go to the file
-    // before it is rewritten without depot k.
-    SaveDepot();
+    // before it is rewritten without depot k. If they cannot, nothing is deleted and
+    // they stay in memory.
+    if (!SaveDepot()) return false;
     ReadAktien(k);
     for (int i = 1; i <= HoldingCount(); ++i) SetStatus(i, kStatusDeleted, true);
-    SaveDepot();
-    DepotName(k).clear();
+    // The name goes only with the holdings: a depot whose records are still in the
+    // file keeps its name.
+    if (SaveDepot()) {
+        DepotName(k).clear();
+        WriteDepotNames();
+    }
     ReadAktien(1);
+    return true;
 }
 
 }  // namespace mardun

@@ -18,7 +18,8 @@ DepotChoice DepotDialog();
 bool ConfirmDepotDelete(int k);
 
 // Removes every record of depot k (not 1) from the depot file after saving the
-// holdings in memory, empties its name and loads depot 1.
-void DeleteDepot(int k);
+// holdings in memory, empties its name (written to "Depot.kq" at once) and loads
+// depot 1. False, with nothing deleted, when the holdings in memory cannot be saved.
+bool DeleteDepot(int k);
 
 }  // namespace mardun

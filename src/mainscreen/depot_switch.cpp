@@ -4,6 +4,7 @@
 
 #include "core/depot_store.h"
 #include "core/sorting.h"
+#include "links/wget_cmd.h"
 
 namespace mardun {
 
@@ -18,10 +19,17 @@ int NextExistingDepot(int step) {
     return CurrentDepot;
 }
 
-void SwitchToDepot(int d) {
-    SaveDepot();
+bool SwitchToDepot(int d) {
+    if (!SaveDepot()) return false;
     ReadAktien(d);
     ApplySortSetting();
+    return true;
+}
+
+void SaveAndWriteCommandFile() {
+    // The command file's writer saves once more; that second save is cheap, and a
+    // depot that cannot be saved gets its window once, not twice.
+    if (SaveDepot()) WriteWGetCmd();
 }
 
 void SaveAndReloadDepot() {
@@ -37,8 +45,7 @@ RedrawSet AfterDepotDialog(const DepotChoice& choice) {
         return kRedrawDepot;
     }
     if (choice.chosen != 0 && choice.chosen != CurrentDepot) {
-        SwitchToDepot(choice.chosen);
-        return kRedrawDepot;
+        return SwitchToDepot(choice.chosen) ? kRedrawDepot : kRedrawDetails;
     }
     // Its name may have changed.
     return kRedrawDetails;

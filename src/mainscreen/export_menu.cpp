@@ -7,6 +7,7 @@
 #include "mainscreen/csv_error_window.h"
 #include "mainscreen/main_loop.h"
 #include "mainscreen/saved_message.h"
+#include "mainscreen/write_failure.h"
 #include "platform/cp850.h"
 #include "platform/keys.h"
 #include "screen/key_reader.h"
@@ -17,9 +18,14 @@ namespace {
 
 // The menu window is still open when an export has written its file; it goes before
 // the message comes, so the message stands over the main screen alone.
+// A file that could not be written says so; the session goes on.
 void Confirm(const ExportResult& result) {
     CloseWindow();
-    if (result.Written()) ShowSavedMessage(result.file);
+    if (result.Written()) {
+        ShowSavedMessage(result.file);
+    } else {
+        ShowWriteFailure(result.file, result.error);
+    }
 }
 
 void TextFile() {
@@ -28,11 +34,8 @@ void TextFile() {
 void HtmlFile() {
     Confirm(ExportHTML());
 }
-// The list's message comes in any case, as the command line's list does without one.
 void ListFile() {
-    const ExportResult result = ExportList("");
-    CloseWindow();
-    ShowSavedMessage(result.file);
+    Confirm(ExportList(""));
 }
 void RecordFile() {
     Confirm(ExportImport(false));

@@ -6,7 +6,7 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/strings.h"
-#include "links/wget_cmd.h"
+#include "mainscreen/depot_switch.h"
 #include "platform/cp850.h"
 #include "screen/windows.h"
 #include "screen/yes_no_question.h"
@@ -23,7 +23,7 @@ bool ConfirmHoldingDelete(int pos) {
 void RemoveHolding(int pos) {
     SetStatus(pos, kStatusDeleted, true);
     EraseHolding(pos);
-    WriteWGetCmd();  // saves the depot first
+    SaveAndWriteCommandFile();
 }
 
 }  // namespace mardun

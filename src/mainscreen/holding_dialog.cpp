@@ -11,6 +11,7 @@
 #include "core/number_parse.h"
 #include "core/number_text.h"
 #include "core/strings.h"
+#include "platform/console.h"
 #include "platform/cp850.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
@@ -232,11 +233,22 @@ bool HoldingDialog(int index) {
     // form is open, but the record is always found again by its position.
     for (int f = 1; f <= kFieldCount; ++f) ShowInField(f, ShownValue(Holding(index), f));
     const TAktie original = Holding(index);
-
     bool cancelled = false;
     int f = 1;
     for (;;) {
-        const EditResult result = EditField(kFieldCol, f, Config.FieldColor, Field(f).width, false);
+        EditResult result;
+        try {
+            result = EditField(kFieldCol, f, Config.FieldColor, Field(f).width, false);
+        } catch (const QuitRequest&) {
+            // A form left half typed by a hang-up or a termination is not committed:
+            // the holding goes back to what it was before the program saves and ends.
+            if (is_new) {
+                EraseHolding(index);
+            } else {
+                Holding(index) = original;
+            }
+            throw;
+        }
         if (result.outcome == EditOutcome::kEsc) {
             cancelled = true;
             break;

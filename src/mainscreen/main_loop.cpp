@@ -22,6 +22,7 @@
 #include "mainscreen/sale_dialog.h"
 #include "mainscreen/sort_menu.h"
 #include "mainscreen/split_dialog.h"
+#include "mainscreen/write_failure.h"
 #include "platform/cp850.h"
 #include "platform/keys.h"
 #include "quotes/read_quotes.h"
@@ -34,16 +35,19 @@ namespace {
 // --- Commands on the current holding and the dialogs. Each handler says what its
 // dialog changes on the screen.
 
-// Enter: change the current holding. Nothing is saved at once.
+// Enter: change the current holding. A form saved is in "Depot.Dat" at once; Esc
+// gives the old values back, and then there is nothing to save.
 RedrawSet ChangeHolding() {
+    const AktieImage before = Holding(MainView.CurrentIndex).Encode();
     HoldingDialog(MainView.CurrentIndex);
+    if (Holding(MainView.CurrentIndex).Encode() != before) SaveDepot();
     return kRedrawRow | kRedrawTotals | kRedrawDetails;
 }
 
 // Einfg (Ins): buy a holding. The new one stays last until the next sort.
 RedrawSet BuyHolding() {
     if (!HoldingDialog(0)) return kRedrawNothing;  // nothing added
-    WriteWGetCmd();  // saves the depot first; the new holding stays last
+    SaveAndWriteCommandFile();                     // the new holding stays last
     return kRedrawDepot;
 }
 
@@ -77,7 +81,9 @@ RedrawSet CopyHolding() {
 // P: stock split of the current holding. Units and purchase price change, so the
 // totals and the details are drawn again with the list.
 RedrawSet SplitHolding() {
-    return SplitDialog(MainView.CurrentIndex) ? kRedrawDepot : kRedrawNothing;
+    if (!SplitDialog(MainView.CurrentIndex)) return kRedrawNothing;
+    SaveDepot();
+    return kRedrawDepot;
 }
 
 // I: info window on the current holding; it restores the screen itself.
@@ -103,8 +109,11 @@ RedrawSet Export() {
     return kRedrawNothing;
 }
 
+// A new order is saved: the file keeps the order the user sees.
 RedrawSet Sort() {
-    return SortMenu() ? kRedrawList | kRedrawDetails : kRedrawNothing;
+    if (!SortMenu()) return kRedrawNothing;
+    SaveDepot();
+    return kRedrawList | kRedrawDetails;
 }
 
 // R: read the quote files again (Kurse: quotes).
@@ -147,8 +156,9 @@ RedrawSet Up() {
     return kRedrawNothing;
 }
 
+// Alt-X: nothing is left unsaved without the user's word.
 RedrawSet Leave() {
-    return kLeaveLoop;
+    return MayLeaveWithoutSave() ? kLeaveLoop : kRedrawNothing;
 }
 
 std::vector<KeyCommand> BuildKeyTable() {

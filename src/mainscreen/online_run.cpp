@@ -123,6 +123,9 @@ void ShowOutcome(const OnlineOutcome& outcome) {
 bool OnlineRun() {
     // The clock must not write into the shell's screen. It comes back only where it
     // ran (screen tests run without it).
+    // What the user changed is on disk before the shell runs: the download may hang
+    // and be killed with the terminal.
+    if (!SaveDepot()) return false;
     const bool clock_was_running = ClockRunning();
     StopClock();
     CursorOn();
@@ -143,14 +146,20 @@ bool OnlineRun() {
 
     OnlineOutcome outcome;
     if (started) {
-        SaveDepot();
         ReadAktien(0);
         const auto before = Snapshot();
         ReadQuotes();
         outcome = Compare(before);
         LogOutcome(outcome);
-        SaveDepot();
-        ReadAktien(remembered);
+        if (!SaveDepot()) {
+            // Only new quotes are lost with the others (they can be read again); the
+            // current depot stays with its new quotes, to be saved with its next change.
+            std::erase_if(Holdings,
+                          [remembered](const TAktie& a) { return a.Depot != remembered; });
+            CurrentDepot = remembered;
+        } else {
+            ReadAktien(remembered);
+        }
         ApplySortSetting();
     }
     // The main screen comes back whole on a cleared screen of its own colour, as at

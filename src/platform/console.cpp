@@ -270,12 +270,14 @@ CursorShape Console::GetCursorShape() const {
 }
 
 bool Console::KeyPressed() {
+    if (const int sig = PendingQuitSignal(); sig != 0) throw QuitRequest{sig};
     if (!pending_codes_.empty()) return true;
     Flush();
     return KeyWaiting();
 }
 
 int Console::ReadKey() {
+    if (const int sig = PendingQuitSignal(); sig != 0) throw QuitRequest{sig};
     if (!pending_codes_.empty()) {
         const int code = pending_codes_.front();
         pending_codes_.pop_front();

@@ -199,6 +199,21 @@ void OpenProgramConsole();
 // call any number of times, also when no terminal was ever opened.
 void RestoreConsole();
 
+// Hang-up, termination and interrupt (SIGHUP, SIGTERM, SIGINT). While deferred (the
+// full screen's run), the terminal's handler only notes the signal; the next key wait
+// wakes up (within a quarter of a second) and throws QuitRequest, so the program ends
+// on its main thread: saves, gives the terminal back, exits 128 + signal. Otherwise
+// they end the program at once, with the terminal given back.
+void DeferQuitSignals(bool on);
+// The noted signal, or 0.
+int PendingQuitSignal();
+// Notes sig as the signal handler does (tests, and a terminal that went away).
+void NoteQuitSignal(int sig);
+
+struct QuitRequest {
+    int signal;
+};
+
 // Thrown when a headless console is asked for a key and its script has none left:
 // a headless run has no keyboard to wait for.
 class NoKeyboardError : public std::runtime_error {

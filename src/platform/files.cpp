@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <random>
 
 #include "platform/fatal_error.h"
 
@@ -19,6 +20,23 @@ std::function<void(std::string_view)>& StepHook() {
 
 void Step(std::string_view name) {
     if (StepHook()) StepHook()(name);
+}
+
+// Creates a new file named prefix and six random letters (as mkstemp does, with the
+// flags and mode given); the name goes to path. Returns the descriptor or -1 (errno).
+int CreateFreshFile(const std::string& prefix, int flags, mode_t mode, std::string& path) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())
+                                                               << 32};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix;
+        for (int i = 0; i < 6; ++i) path += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(path.c_str(), flags, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -64,14 +82,26 @@ void SetAtomicStepHookForTesting(std::function<void(std::string_view)> hook) {
     StepHook() = std::move(hook);
 }
 
-int ReadFileBytes(const std::string& path, std::string& out, std::string_view operation) {
+int ReadFileBytes(const std::string& path, std::string& out, std::string_view operation,
+                  std::size_t limit) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO put in place of a quote file would hang the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int refused = 0;
+    if (::fstat(fd, &st) != 0) {
+        refused = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        refused = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        refused = EINVAL;  // a FIFO, a device (/dev/zero never ends), a socket
+    } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        refused = EFBIG;
+    }
+    if (refused != 0) {
         ::close(fd);
-        return EISDIR;
+        return refused;
     }
     if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
@@ -85,18 +115,42 @@ int ReadFileBytes(const std::string& path, std::string& out, std::string_view op
             throw FatalError(std::string(operation), path, err);
         }
         out.append(buf, static_cast<std::size_t>(n));
+        // A file that grows while it is read stops at the limit as well.
+        if (out.size() > limit) {
+            ::close(fd);
+            out.clear();
+            return EFBIG;
+        }
     }
     ::close(fd);
     return 0;
 }
 
 AtomicFile::AtomicFile(std::string target, std::string operation, std::string temp_path)
-    : target_(std::move(target)),
-      temp_(temp_path.empty() ? target_ + ".tmp" : std::move(temp_path)),
-      operation_(std::move(operation)) {
+    : target_(std::move(target)), operation_(std::move(operation)) {
     Step("create");
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw FatalError(operation_, temp_, errno);
+    // The new file gets the permission bits of the one it replaces: a depot file the
+    // user made private stays private. A new target gets 0644 (less the umask).
+    struct stat old {};
+    const mode_t mode = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)
+                            ? static_cast<mode_t>(old.st_mode & 07777)
+                            : static_cast<mode_t>(0644);
+    // O_EXCL with O_NOFOLLOW: a symlink or a file planted at the temporary name is
+    // never written through.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    if (!temp_path.empty()) {
+        temp_ = std::move(temp_path);
+        ::unlink(temp_.c_str());
+        fd_ = ::open(temp_.c_str(), kFlags, mode);
+    } else {
+        fd_ = CreateFreshFile(target_ + ".tmp", kFlags, mode, temp_);
+    }
+    if (fd_ < 0) {
+        const int err = errno;
+        throw FatalError(operation_, target_, err);
+    }
+    // The mode given to open is cut by the umask; the replaced file's bits are wanted.
+    if (old.st_mode != 0) ::fchmod(fd_, mode);
 }
 
 AtomicFile::~AtomicFile() {

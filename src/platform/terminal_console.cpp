@@ -67,8 +67,18 @@ void RestoreTerminalFromSignal() {
     if (g_emergency.have_saved) ::tcsetattr(g_emergency.in_fd, TCSANOW, &g_emergency.saved);
 }
 
+std::atomic<bool> g_defer_quit{false};
+std::atomic<int> g_quit_signal{0};
+
 void OnFatalSignal(int sig) {
     const int saved_errno = errno;
+    if (g_defer_quit && (sig == SIGHUP || sig == SIGTERM || sig == SIGINT)) {
+        // The main thread ends the run; a save here could meet one half done.
+        int none = 0;
+        g_quit_signal.compare_exchange_strong(none, sig);
+        errno = saved_errno;
+        return;
+    }
     RestoreTerminalFromSignal();
     // Back to whatever handled the signal before, and once more: the program ends
     // (or crashes) the way it would have without us.
@@ -249,6 +259,7 @@ class TerminalConsole : public Console {
             const int got = Pump(timeout);
             if (got < 0) throw NoKeyboardError();  // the terminal is gone
             if (got == 0 && decoder_.Pending()) decoder_.Flush();
+            if (const int sig = PendingQuitSignal(); sig != 0) throw QuitRequest{sig};
             if (g_resized) Flush();  // repaint now, not at the next key
         }
     }
@@ -479,6 +490,19 @@ bool OpenTerminalConsole() {
     }
     SetActiveConsole(MakeTerminalConsole(cols, rows, TerminalOptions{}));
     return true;
+}
+
+void DeferQuitSignals(bool on) {
+    g_defer_quit = on;
+}
+
+int PendingQuitSignal() {
+    return g_quit_signal;
+}
+
+void NoteQuitSignal(int sig) {
+    int none = 0;
+    g_quit_signal.compare_exchange_strong(none, sig);
 }
 
 }  // namespace mardun
