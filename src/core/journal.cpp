@@ -11,6 +11,7 @@
 #include "core/number_parse.h"
 #include "core/number_text.h"
 #include "core/program_dir.h"
+#include "core/safe_text.h"
 #include "platform/cp850.h"
 #include "platform/files.h"
 
@@ -179,16 +180,10 @@ std::string BookingKindText(BookingKind kind) {
     return kind == BookingKind::kSale ? "Verkauf" : "Dividende";
 }
 
+// The CSV safety of the exports (control bytes, formula guard), then UTF-8, and quotes
+// around a cell that holds the separator or a quote.
 std::string JournalTextCell(std::string_view cp850) {
-    std::string plain(cp850);
-    for (char& c : plain) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = '?';
-    }
-    std::string cell = ToUtf8(plain);
-    if (!cell.empty() && std::string_view("=+-@").find(cell[0]) != std::string_view::npos) {
-        cell.insert(0, 1, '\'');
-    }
+    const std::string cell = ToUtf8(CsvTextCell(cp850));
     if (cell.find_first_of(";\"") == std::string::npos) return cell;
     std::string quoted = "\"";
     for (char c : cell) {
