@@ -211,7 +211,7 @@ TEST_F(LinksBookmarkTest, UrlFileLinesAndChartLines) {
     const std::vector<std::string> want_section = Section(
         {Link(H_EX + "/cgi-bin/such.cgi?such=1%2B2%2B3", H_EX.substr(7)), Link("http://nohost", ""),
          Link("short", ""), Link(H_GER + "/q?a=1&amp;b=&quot;&lt;x&gt;&quot;", H_GER.substr(7))},
-        {Link(H_FUND + "/db/db.html?timespan=6&amp;sym=DE0009750106.DFK&amp;showi=DE0009750106.DFK",
+        {Link(H_FUND + "/db/db.html?timespan=6&amp;sym=DE0009750109.DFK&amp;showi=DE0009750109.DFK",
               "Chart DWS Fonds EUR"),
          Link(H_RATES + "/q?s=840400.F&amp;d=1y", "Chart Allianz EUR"),
          Link(H_RATES + "/q?s=519000&amp;d=1y", "Chart BMW EUR"),

@@ -137,10 +137,10 @@ TEST_F(LinksWGetCmdTest, RecordValuesCannotLeaveTheirQuotes) {
     // No rate file for "" (".EUR") or "U$S", no page for "../etc" or "`id`".
     EXPECT_EQ(Lines(text), (std::vector<std::string>{ger, usa, usd}));
     EXPECT_EQ(LogMessages(),
-              (std::vector<std::string>{Cp("WriteWGetCmd: unzulässiger Dateiname ».EUR«"),
-                                        Cp("WriteWGetCmd: unzulässiger Dateiname »U$S.EUR«"),
-                                        Cp("WriteWGetCmd: unzulässiger Dateiname »../etc.DFK«"),
-                                        Cp("WriteWGetCmd: unzulässiger Dateiname »`id`.DFK«")}));
+              (std::vector<std::string>{"WriteWGetCmd: unzulässiger Dateiname ».EUR«",
+                                        "WriteWGetCmd: unzulässiger Dateiname »U$S.EUR«",
+                                        "WriteWGetCmd: unzulässiger Dateiname »../etc.DFK«",
+                                        "WriteWGetCmd: unzulässiger Dateiname »`id`.DFK«"}));
 }
 
 TEST_F(LinksWGetCmdTest, EscapingAndEncodingTables) {

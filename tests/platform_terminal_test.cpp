@@ -180,12 +180,22 @@ struct ColorCase {
 
 TEST_F(PlatformTerminal, AttributesBecomeTerminalColors) {
     const ColorCase cases[] = {
-        // 16 colours: bright foregrounds as colours 8..15, bit 7 as a bright background.
-        {"xterm-256color", 0x1E, {"\x1b[93m", "\x1b[44m"}},   // yellow on blue
-        {"xterm-256color", 0x4F, {"\x1b[97m", "\x1b[41m"}},   // white on red
-        {"xterm-256color", 0x60, {"\x1b[30m", "\x1b[43m"}},   // black on brown
-        {"xterm-256color", 0x9F, {"\x1b[97m", "\x1b[104m"}},  // white on light blue
-        {"xterm-256color", 0x0B, {"\x1b[96m", "\x1b[40m"}},   // light cyan on black
+        // 256 colours: the palette entries nearest to the PC's own colours, whatever the
+        // terminal has made of its first sixteen.
+        {"xterm-256color", 0x1E, {"\x1b[38;5;227m", "\x1b[48;5;19m"}},   // yellow on blue
+        {"xterm-256color", 0x4F, {"\x1b[38;5;231m", "\x1b[48;5;124m"}},  // white on red
+        {"xterm-256color", 0x60, {"\x1b[38;5;16m", "\x1b[48;5;130m"}},   // black on brown
+        {"xterm-256color", 0x9F, {"\x1b[38;5;231m", "\x1b[48;5;63m"}},   // white on light blue
+        {"xterm-256color", 0x0B, {"\x1b[38;5;87m", "\x1b[48;5;16m"}},    // light cyan on black
+        {"xterm-256color", 0x7F, {"\x1b[38;5;231m", "\x1b[48;5;248m"}},  // the bar: #a8a8a8
+        {"xterm-256color", 0x87, {"\x1b[38;5;248m", "\x1b[48;5;240m"}},  // grey on dark grey
+        // 16 colours (rxvt-unicode has 88): bright foregrounds as colours 8..15, bit 7 as a
+        // bright background.
+        {"rxvt-unicode", 0x1E, {"\x1b[38;5;11m", "\x1b[48;5;4m"}},   // yellow on blue
+        {"rxvt-unicode", 0x4F, {"\x1b[38;5;15m", "\x1b[48;5;1m"}},   // white on red
+        {"rxvt-unicode", 0x60, {"\x1b[38;5;0m", "\x1b[48;5;3m"}},    // black on brown
+        {"rxvt-unicode", 0x9F, {"\x1b[38;5;15m", "\x1b[48;5;12m"}},  // white on light blue
+        {"rxvt-unicode", 0x0B, {"\x1b[38;5;14m", "\x1b[48;5;0m"}},   // light cyan on black
         // 8 colours: bright foregrounds in bold, bit 7 has no colour to go to.
         {"xterm", 0x1E, {"\x1b[33m", "\x1b[44m", "\x1b[0;1m"}},
         {"xterm", 0xCF, {"\x1b[37m", "\x1b[41m", "\x1b[0;1m"}},

@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/log.h"
 #include "core/sorting.h"
 #include "export/exports.h"
@@ -30,8 +31,9 @@ std::string UpperAscii(std::string s) {
     return s;
 }
 
+// The parameter comes from the command line or the file system, both UTF-8.
 void ExportErrorLine(const std::string& parameter) {
-    PlainLine("Fehler beim Exportieren, Parameter ist: " + parameter);
+    PlainLine("Fehler beim Exportieren, Parameter ist: " + ShownFileName(parameter));
 }
 
 // /el<x>[file] and /es<x>[file]: one depot exported, then the run ends with 0.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "core/file_text.h"
 #include "core/number_text.h"
 #include "core/packed_time.h"
 #include "core/program_dir.h"
@@ -30,7 +31,7 @@ void WriteLog(std::string_view message) {
     const std::string path = ProgramDir() + "Mardun.Log";
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw FatalError("WriteLog", path, errno);
-    const int err = WriteAll(fd, line);
+    const int err = WriteAll(fd, FileText(line));
     ::close(fd);
     if (err != 0) throw FatalError("WriteLog", path, err);
 }

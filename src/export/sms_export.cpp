@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/gains.h"
 #include "export/export_file.h"
 #include "export/exports.h"
@@ -43,7 +44,7 @@ ExportResult ExportSMS(const std::string& file_name) {
         if (IsExportedHolding(i)) out += Entry(Holding(i)) + " ";
     }
     ClearMarks(false);
-    file->Write(out);
+    file->Write(FileText(out));
     file->Commit();
     return result;
 }

@@ -4,6 +4,7 @@
 #include "calendar/calendar.h"
 #include "core/date_text.h"
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/gains.h"
 #include "core/grouped_number.h"
 #include "core/number_text.h"
@@ -74,7 +75,7 @@ ExportResult ExportText() {
         if (i != HoldingCount()) AppendLine(out, "---");
     }
     ClearMarks(false);
-    file->Write(out);
+    file->Write(FileText(out));
     file->Commit();
     return result;
 }
@@ -97,7 +98,7 @@ ExportResult ExportList(const std::string& file_name) {
     ClearMarks(false);
     AppendLine(out, dashes);
     AppendLine(out, Cp("Veränderung Vortag: ") + SignedText(DepotVortagProzent(), 0, 2) + "%");
-    file->Write(out);
+    file->Write(FileText(out));
     file->Commit();
     return result;
 }
