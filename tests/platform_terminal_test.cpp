@@ -85,12 +85,15 @@ TEST_F(PlatformTerminal, StartsAtTheFirstFlushAndRestoresOnce) {
     EXPECT_TRUE(Has(first, "\x1b[?1049h")) << "alternate screen";
     EXPECT_TRUE(Has(first, "B\xc3\xb6rse"));
     EXPECT_TRUE(Has(first, "\xe2\x95\x93")) << "U+2553 for the code page 437 cell";
+    EXPECT_TRUE(Has(first, "\x1b[?1036;1039s\x1b[?1036;1039h"))
+        << "the user's Alt modes saved, then Alt sent as an Escape prefix";
 
     c.Restore();
     const std::string last = NewOutput();
     EXPECT_TRUE(Has(last, "\x1b[?1049l")) << "normal screen again";
     EXPECT_TRUE(Has(last, "\x1b[0 q")) << "the terminal's own cursor shape";
     EXPECT_TRUE(Has(last, "\x1b[>4m")) << "key reporting back to normal";
+    EXPECT_TRUE(Has(last, "\x1b[?1036;1039r")) << "the user's Alt modes back";
     c.Restore();
     c.WriteText(1, 1, "x", 0x07);
     c.Flush();
@@ -126,12 +129,14 @@ TEST_F(PlatformTerminal, SuspendGivesTheTerminalAwayAndTheNextFlushTakesItBack) 
     c.Suspend();  // another program (the download) gets the terminal
     const std::string away = NewOutput();
     EXPECT_TRUE(Has(away, "\x1b[?1049l")) << "normal screen for the other program";
+    EXPECT_TRUE(Has(away, "\x1b[?1036;1039r")) << "and the user's Alt modes";
     c.Suspend();
     EXPECT_EQ(NewOutput(), "") << "suspending twice changes nothing";
     c.Flush();
     const std::string back = NewOutput();
     EXPECT_TRUE(Has(back, "\x1b[?1049h")) << "full screen again";
     EXPECT_TRUE(Has(back, "Depot")) << "and every cell painted anew";
+    EXPECT_TRUE(Has(back, "\x1b[?1036;1039h")) << "Alt as an Escape prefix again";
 }
 
 TEST_F(PlatformTerminal, CursorShapes) {
@@ -170,6 +175,7 @@ TEST_F(PlatformTerminal, TheLinuxConsoleGetsItsOwnCursorSequences) {
     const std::string out = NewOutput();
     EXPECT_TRUE(Has(out, "\x1b[?0c"));
     EXPECT_FALSE(Has(out, "\x1b[>4")) << "no xterm key modes on the console";
+    EXPECT_FALSE(Has(out, "1036")) << "nor xterm's Alt modes";
 }
 
 struct ColorCase {
@@ -210,6 +216,30 @@ TEST_F(PlatformTerminal, AttributesBecomeTerminalColors) {
             EXPECT_TRUE(Has(out, e))
                 << cc.term << " attr " << int(cc.attr) << " lacks " << e.substr(1);
         }
+        console_.reset();
+    }
+}
+
+// Without colours only light backgrounds are drawn in reverse video: the table (white
+// on blue) stays plain and the selection bar over it (COLORINVERS 0x60 flipped in)
+// stands out, over a plain line, a watch-only line and a price not quoted today alike.
+TEST_F(PlatformTerminal, WithoutColoursTheBarIsReverseVideo) {
+    struct Case {
+        std::uint8_t attr;
+        bool reverse;
+    };
+    const Case cases[] = {
+        {0x1F, false}, {0x1F ^ 0x60, true}, {0x5E, false}, {0x5E ^ 0x60, true},
+        {0x0B, false}, {0x0B ^ 0x60, true}, {0x4F, false}, {0x70, true},
+    };
+    for (const Case& cc : cases) {
+        Console& c = Open("vt100");
+        c.WriteText(1, 1, "X", cc.attr);
+        c.Flush();
+        const std::string out = NewOutput();
+        // vt100 draws reverse video as SGR 7, alone or after others.
+        const bool reverse = Has(out, "\x1b[7m") || Has(out, ";7m");
+        EXPECT_EQ(reverse, cc.reverse) << "attr " << int(cc.attr);
         console_.reset();
     }
 }
