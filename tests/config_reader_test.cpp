@@ -152,6 +152,12 @@ TEST_F(ConfigReaderTest, LinesGiveTheirSettings) {
         {"sort not a number gives 1", "SORTIEREN 3\nSORTIEREN x\n",
          [](TConfig& c) { c.SortMode = 1; }},
         {"colour above 255 unchanged", "COLORWARN 300\n", [](TConfig&) {}},
+        {"code page 850 for the text files", "ZEICHENSATZ 850\n",
+         [](TConfig& c) { c.Zeichensatz850 = true; }},
+        {"any other character set is UTF-8", "ZEICHENSATZ 850\nZEICHENSATZ UTF-8\n",
+         [](TConfig&) {}},
+        {"German CSV in any case", "csvformat de\n", [](TConfig& c) { c.CsvFormatDE = true; }},
+        {"other CSV formats are the plain one", "CSVFORMAT DE\nCSVFORMAT US\n", [](TConfig&) {}},
         {"colour negative unchanged", "COLORWARN -1\nCOLORWARNHI 4x\n", [](TConfig&) {}},
         {"colour set", "COLORWARN 31\nCOLORKOMMA 0\n",
          [](TConfig& c) {

@@ -244,6 +244,32 @@ TEST_F(DialogsHolding, SavingANewHolding) {
     }
 }
 
+// A holding without currency would later ask for the rate file ".EUR" and the quote of
+// "+IBM": an emptied currency field takes the configured currency, or EUR without one.
+TEST_F(DialogsHolding, EmptyCurrencyBecomesTheConfiguredOneOrEuro) {
+    struct Case {
+        const char* configured;
+        bool blank_typed;  // false: the proposal is left as it stands
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"", false, "EUR"}, {"", true, "EUR"}, {"USD", true, "USD"}, {"GBP", false, "GBP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.configured) + (c.blank_typed ? " blank" : ""));
+        Holdings.resize(1);
+        Config.Waehrung = c.configured;
+        Type("IBM");
+        if (c.blank_typed) {
+            TabTo(6);
+            Type(" ");  // the first key replaces the proposal
+        }
+        console_->PushKey(kAltS);
+        EXPECT_TRUE(HoldingDialog(0));
+        ASSERT_EQ(HoldingCount(), 2);
+        EXPECT_EQ(Holding(2).Waehrung, c.saved);
+    }
+}
+
 TEST_F(DialogsHolding, ChangingAHoldingSavesInPlaceAndReportsNoNewHolding) {
     Holding(1).Stueckzahl = 0;  // a record from elsewhere with no units
     Holding(1).Depot = 4;

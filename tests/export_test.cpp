@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calendar/calendar.h"
+#include "core/config.h"
 #include "core/depot_store.h"
 #include "core/grouped_number.h"
 #include "core/packed_time.h"
@@ -214,7 +215,9 @@ TEST_F(ExportTest, FileNameIsDepotNameInTheProgramDirectory) {
         {"Welt", ".txt", "d.Welt.txt"},
         {"Welt/Aktien", ".csv", "d.Welt_Aktien.csv"},
         {"../../etc/x", ".html", "d..._.._etc_x.html"},
-        {Cp("Börse"), ".Liste", "d.B\x94rse.Liste"},
+        // The file system takes UTF-8 names, whatever the contents are written in.
+        {Cp("Börse"), ".Liste", "d.B\xC3\xB6rse.Liste"},
+        {Cp("Jürgens Börse & Co"), ".html", "d.J\xC3\xBCrgens B\xC3\xB6rse & Co.html"},
         {std::string("a\0b", 3), ".SMS", "d.a_b.SMS"},
     };
     for (const auto& c : cases) {
@@ -223,19 +226,36 @@ TEST_F(ExportTest, FileNameIsDepotNameInTheProgramDirectory) {
     }
 }
 
+// The expected files in code page 850 are those of ZEICHENSATZ 850; the ones under utf8/
+// are the default, converted by iconv from them (with the HTML charset and the CSV
+// byte-order mark), and depot-de.csv is CSVFORMAT DE.
 TEST_F(ExportTest, EachFormatMatchesItsExpectedFile) {
     FillDepot();
     struct Case {
         const char* extension;
         std::function<ExportResult()> run;
+        bool cp850;
+        bool csv_de = false;
+        const char* expected = nullptr;  // other than "depot" + extension
     };
     const std::vector<Case> cases = {
-        {".txt", [] { return ExportText(); }},  {".html", [] { return ExportHTML(); }},
-        {".csv", [] { return ExportCSV(); }},   {".Liste", [] { return ExportList(""); }},
-        {".SMS", [] { return ExportSMS(""); }},
+        {".txt", [] { return ExportText(); }, true},
+        {".html", [] { return ExportHTML(); }, true},
+        {".csv", [] { return ExportCSV(); }, true},
+        {".Liste", [] { return ExportList(""); }, true},
+        {".SMS", [] { return ExportSMS(""); }, true},
+        {".txt", [] { return ExportText(); }, false},
+        {".html", [] { return ExportHTML(); }, false},
+        {".csv", [] { return ExportCSV(); }, false},
+        {".Liste", [] { return ExportList(""); }, false},
+        {".SMS", [] { return ExportSMS(""); }, false},
+        {".csv", [] { return ExportCSV(); }, false, true, "utf8/depot-de.csv"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.extension);
+        SCOPED_TRACE(std::string(c.extension) + (c.cp850 ? " 850" : " UTF-8") +
+                     (c.csv_de ? " DE" : ""));
+        Config.Zeichensatz850 = c.cp850;
+        Config.CsvFormatDE = c.csv_de;
         // An older export, read-only, is replaced.
         const std::string target = ExportFileName(c.extension);
         dir_.Write("d.Welt" + std::string(c.extension), "old");
@@ -249,7 +269,9 @@ TEST_F(ExportTest, EachFormatMatchesItsExpectedFile) {
         EXPECT_EQ(r.file, target);
 
         const std::string got = dir_.Read("d.Welt" + std::string(c.extension));
-        std::string want = ReadExpected(std::string("depot") + c.extension);
+        std::string want = ReadExpected(
+            c.expected != nullptr ? std::string(c.expected)
+                                  : std::string(c.cp850 ? "" : "utf8/") + "depot" + c.extension);
         if (std::string(c.extension) == ".Liste") {
             std::string want_after = want;
             ReplaceAll(want, "@DATE@", date_before);
@@ -264,7 +286,7 @@ TEST_F(ExportTest, EachFormatMatchesItsExpectedFile) {
 
 TEST_F(ExportTest, ListAndShortMessageIgnoreStaleMarks) {
     FillDepot();
-    const std::string want_sms = ReadExpected("depot.SMS");
+    const std::string want_sms = ReadExpected("utf8/depot.SMS");
     for (int i = 1; i <= HoldingCount(); ++i) Holding(i).Markiert = true;
     ExportSMS("");
     EXPECT_EQ(dir_.Read("d.Welt.SMS"), want_sms);
@@ -330,9 +352,9 @@ TEST_F(ExportTest, GivenFileNamesForListAndShortMessage) {
     const std::string sms = dir_.Path("kurz");
     EXPECT_EQ(ExportList(list).file, list);
     EXPECT_EQ(ExportSMS(sms).file, sms);
-    EXPECT_EQ(dir_.Read("kurz"), ReadExpected("depot.SMS"));
+    EXPECT_EQ(dir_.Read("kurz"), ReadExpected("utf8/depot.SMS"));
     EXPECT_EQ(dir_.Read("LISTE.TXT").size(),
-              ReadExpected("depot.Liste").size() - 6 + ListDateNow().size());
+              ReadExpected("utf8/depot.Liste").size() - 6 + ListDateNow().size());
     EXPECT_FALSE(dir_.Exists("d.Welt.Liste"));
     EXPECT_FALSE(dir_.Exists("d.Welt.SMS"));
 }
@@ -354,14 +376,13 @@ TEST_F(ExportTest, OnlyWatchedLines) {
     EXPECT_EQ(dir_.Read("d.Welt.SMS"), "");
     ExportCSV();
     EXPECT_EQ(dir_.Read("d.Welt.csv"),
-              "\"Name\",\"WKN\",\"Kurs Euro\",\"Vortag\",\"Handelsvol\"\r\n");
+              "\xEF\xBB\xBF\"Name\",\"WKN\",\"Kurs Euro\",\"Vortag\",\"Handelsvol\"\r\n");
 
     ExportList("");
     const std::string dashes(71, '-');
     EXPECT_EQ(dir_.Read("d.Welt.Liste"), ListDateNow() + "\r\n" + dashes + "\r\nWKN    Name" +
                                              std::string(36, ' ') + "Kurs     Vortag     Diff\r\n" +
-                                             dashes + "\r\n" +
-                                             Cp("Veränderung Vortag: ±0.00%\r\n"));
+                                             dashes + "\r\n" + "Veränderung Vortag: ±0.00%\r\n");
 }
 
 TEST_F(ExportTest, ShortMessageEntries) {
@@ -384,7 +405,7 @@ TEST_F(ExportTest, ShortMessageEntries) {
         AppendHolding(a);
     }
     ExportSMS("");
-    EXPECT_EQ(dir_.Read("d.Welt.SMS"), Cp("SIE+1.5 ADI+0 X+2 NOK-0.7 ÖL +10 +0 "));
+    EXPECT_EQ(dir_.Read("d.Welt.SMS"), "SIE+1.5 ADI+0 X+2 NOK-0.7 ÖL +10 +0 ");
 }
 
 // A directory of the export's name (mkdir d.Welt.html) cannot be replaced: the export

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "links/bookmarks.h"
 #include "links/hosts.h"
+#include "links/link_text.h"
 #include "links/url_file.h"
 #include "platform/cp850.h"
 #include "quotes_fixture.h"
@@ -211,7 +212,7 @@ TEST_F(LinksBookmarkTest, UrlFileLinesAndChartLines) {
     const std::vector<std::string> want_section = Section(
         {Link(H_EX + "/cgi-bin/such.cgi?such=1%2B2%2B3", H_EX.substr(7)), Link("http://nohost", ""),
          Link("short", ""), Link(H_GER + "/q?a=1&amp;b=&quot;&lt;x&gt;&quot;", H_GER.substr(7))},
-        {Link(H_FUND + "/db/db.html?timespan=6&amp;sym=DE0009750106.DFK&amp;showi=DE0009750106.DFK",
+        {Link(H_FUND + "/db/db.html?timespan=6&amp;sym=DE0009750109.DFK&amp;showi=DE0009750109.DFK",
               "Chart DWS Fonds EUR"),
          Link(H_RATES + "/q?s=840400.F&amp;d=1y", "Chart Allianz EUR"),
          Link(H_RATES + "/q?s=519000&amp;d=1y", "Chart BMW EUR"),
@@ -221,6 +222,52 @@ TEST_F(LinksBookmarkTest, UrlFileLinesAndChartLines) {
     want.insert(want.end(), want_section.begin(), want_section.end());
     EXPECT_EQ(Result(), want);
     EXPECT_FALSE(dir_.Exists("URL"));
+}
+
+// Browsers write the file in UTF-8 and say so; the names must come in the same way, or
+// the browser shows replacement characters. A file in another charset keeps code page 850.
+TEST_F(LinksBookmarkTest, NamesInTheFilesOwnEncoding) {
+    struct Case {
+        const char* what;
+        std::string head;
+        std::string link_text;
+    };
+    const std::string utf8_name = "Chart J\xC3\xBCrgens B\xC3\xB6rse &amp; Co EUR";
+    const std::string cp850_name = "Chart J\x81rgens B\x94rse &amp; Co EUR";
+    const std::vector<Case> cases = {
+        {"browser META line",
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">", utf8_name},
+        {"lower-case charset", "<meta charset=utf-8>", utf8_name},
+        {"no charset, UTF-8 bytes", "<TITLE>Lesezeichen f\xC3\xBCr M\xC3\xBCller</TITLE>",
+         utf8_name},
+        {"no charset, plain ASCII", "<TITLE>Bookmarks</TITLE>", utf8_name},
+        {"declared Latin-1", "<META CONTENT=\"text/html; charset=ISO-8859-1\">", cp850_name},
+        {"no charset, bytes that are no UTF-8", "<TITLE>M\x81ller</TITLE>", cp850_name},
+    };
+    Add({"840400", "ALV", "F", "EUR", Cp("Jürgens Börse & Co")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearMarks(false);
+        const std::string text = BookmarkText(c.head + "\r\n<DL><p>\r\n</DL><p>\r\n");
+        EXPECT_NE(text.find(">" + c.link_text + "</A>"), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.head), 0u) << "the file's own lines stay as they were";
+    }
+}
+
+TEST(LinksIsin, CheckDigitOfKnownIsins) {
+    struct Case {
+        const char* first11;
+        int digit;
+    };
+    const Case cases[] = {
+        {"DE000847652", 4},  // the fund of WKN 847652
+        {"DE000716460", 0},  // SAP
+        {"DE000840400", 5},  // Allianz
+        {"US037833100", 5},  // Apple: letters count as two digits
+        {"DE000A0D9PT", 0},  // a WKN with letters
+        {"DE000a0d9pt", -1}, {"DE00084765 ", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsinCheckDigit(c.first11), c.digit) << c.first11;
 }
 
 TEST_F(LinksBookmarkTest, RunTwiceReplacesTheFolderAndKeepsTheFirstResultAsBackup) {

@@ -140,10 +140,10 @@ TEST_F(LinksWGetCmdTest, RecordValuesCannotLeaveTheirQuotes) {
     // No rate file for "" (".EUR") or "U$S", no page for "../etc" or "`id`".
     EXPECT_EQ(Lines(text), (std::vector<std::string>{ger, usa, usd}));
     EXPECT_EQ(LogMessages(),
-              (std::vector<std::string>{Cp("WriteWGetCmd: unzulässiger Dateiname ».EUR«"),
-                                        Cp("WriteWGetCmd: unzulässiger Dateiname »U$S.EUR«"),
-                                        Cp("WriteWGetCmd: unzulässiger Dateiname »../etc.DFK«"),
-                                        Cp("WriteWGetCmd: unzulässiger Dateiname »`id`.DFK«")}));
+              (std::vector<std::string>{"WriteWGetCmd: unzulässiger Dateiname ».EUR«",
+                                        "WriteWGetCmd: unzulässiger Dateiname »U$S.EUR«",
+                                        "WriteWGetCmd: unzulässiger Dateiname »../etc.DFK«",
+                                        "WriteWGetCmd: unzulässiger Dateiname »`id`.DFK«"}));
 }
 
 TEST_F(LinksWGetCmdTest, EscapingAndEncodingTables) {
@@ -329,7 +329,7 @@ TEST_F(LinksWGetCmdTest, ChartSourceLines) {
               }));
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{
                                  "WriteWGetCmd: kein Symbol: Tagesgeld",
-                                 Cp("WriteWGetCmd: unzulässiger Dateiname »^GDAXI.json«"),
+                                 "WriteWGetCmd: unzulässiger Dateiname »^GDAXI.json«",
                              }));
 
     // Without a server of its own the service's addresses stand as they are; only EUR

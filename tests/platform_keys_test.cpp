@@ -105,6 +105,30 @@ TEST(PlatformKeys, UtfEightLettersArriveAsCodePage850) {
               "120 ");
 }
 
+// xterm without metaSendsEscape sends Alt-x as "ø" (U+00F8): the main screen takes
+// such characters as the Alt key of their letter, and leaves everything else alone.
+TEST(PlatformKeys, EightBitAltCharactersBecomeAltKeys) {
+    struct Case {
+        const char* utf8;
+        Key want;
+    };
+    const Case cases[] = {
+        {"\xc3\xb8", ScanKey(kKeyAltX)},  // ø: Alt-x
+        {"\xc3\x98", ScanKey(kKeyAltX)},  // Ø: Alt-X
+        {"\xc3\xb3", ScanKey(kKeyAltS)},  // ó: Alt-s
+        {"\xc3\xa4", ScanKey(kKeyAltD)},  // ä: Alt-d
+        {"x", CharKey('x')},
+        {"\xc2\xb1", CharKey(0xF1)},      // ±: no letter behind it
+        {"\xc3\xb7", ScanKey(kKeyAltW)},  // ÷ is "w" with the eighth bit, no letter though
+    };
+    for (const Case& c : cases) {
+        const std::deque<Key> keys = DecodeKeys(c.utf8);
+        ASSERT_EQ(keys.size(), 1u) << c.utf8;
+        EXPECT_EQ(EightBitAltKey(keys.front()), c.want) << c.utf8;
+    }
+    EXPECT_EQ(EightBitAltKey(ScanKey(kKeyF1)), ScanKey(kKeyF1));
+}
+
 TEST(PlatformKeys, AnEscStaysPendingUntilThePause) {
     KeyDecoder d;
     d.Feed("\x1b");

@@ -85,12 +85,15 @@ TEST_F(PlatformTerminal, StartsAtTheFirstFlushAndRestoresOnce) {
     EXPECT_TRUE(Has(first, "\x1b[?1049h")) << "alternate screen";
     EXPECT_TRUE(Has(first, "B\xc3\xb6rse"));
     EXPECT_TRUE(Has(first, "\xe2\x95\x93")) << "U+2553 for the code page 437 cell";
+    EXPECT_TRUE(Has(first, "\x1b[?1036;1039s\x1b[?1036;1039h"))
+        << "the user's Alt modes saved, then Alt sent as an Escape prefix";
 
     c.Restore();
     const std::string last = NewOutput();
     EXPECT_TRUE(Has(last, "\x1b[?1049l")) << "normal screen again";
     EXPECT_TRUE(Has(last, "\x1b[0 q")) << "the terminal's own cursor shape";
     EXPECT_TRUE(Has(last, "\x1b[>4m")) << "key reporting back to normal";
+    EXPECT_TRUE(Has(last, "\x1b[?1036;1039r")) << "the user's Alt modes back";
     c.Restore();
     c.WriteText(1, 1, "x", 0x07);
     c.Flush();
@@ -126,12 +129,14 @@ TEST_F(PlatformTerminal, SuspendGivesTheTerminalAwayAndTheNextFlushTakesItBack) 
     c.Suspend();  // another program (the download) gets the terminal
     const std::string away = NewOutput();
     EXPECT_TRUE(Has(away, "\x1b[?1049l")) << "normal screen for the other program";
+    EXPECT_TRUE(Has(away, "\x1b[?1036;1039r")) << "and the user's Alt modes";
     c.Suspend();
     EXPECT_EQ(NewOutput(), "") << "suspending twice changes nothing";
     c.Flush();
     const std::string back = NewOutput();
     EXPECT_TRUE(Has(back, "\x1b[?1049h")) << "full screen again";
     EXPECT_TRUE(Has(back, "Depot")) << "and every cell painted anew";
+    EXPECT_TRUE(Has(back, "\x1b[?1036;1039h")) << "Alt as an Escape prefix again";
 }
 
 TEST_F(PlatformTerminal, CursorShapes) {
@@ -170,6 +175,7 @@ TEST_F(PlatformTerminal, TheLinuxConsoleGetsItsOwnCursorSequences) {
     const std::string out = NewOutput();
     EXPECT_TRUE(Has(out, "\x1b[?0c"));
     EXPECT_FALSE(Has(out, "\x1b[>4")) << "no xterm key modes on the console";
+    EXPECT_FALSE(Has(out, "1036")) << "nor xterm's Alt modes";
 }
 
 struct ColorCase {
@@ -180,12 +186,22 @@ struct ColorCase {
 
 TEST_F(PlatformTerminal, AttributesBecomeTerminalColors) {
     const ColorCase cases[] = {
-        // 16 colours: bright foregrounds as colours 8..15, bit 7 as a bright background.
-        {"xterm-256color", 0x1E, {"\x1b[93m", "\x1b[44m"}},   // yellow on blue
-        {"xterm-256color", 0x4F, {"\x1b[97m", "\x1b[41m"}},   // white on red
-        {"xterm-256color", 0x60, {"\x1b[30m", "\x1b[43m"}},   // black on brown
-        {"xterm-256color", 0x9F, {"\x1b[97m", "\x1b[104m"}},  // white on light blue
-        {"xterm-256color", 0x0B, {"\x1b[96m", "\x1b[40m"}},   // light cyan on black
+        // 256 colours: the palette entries nearest to the PC's own colours, whatever the
+        // terminal has made of its first sixteen.
+        {"xterm-256color", 0x1E, {"\x1b[38;5;227m", "\x1b[48;5;19m"}},   // yellow on blue
+        {"xterm-256color", 0x4F, {"\x1b[38;5;231m", "\x1b[48;5;124m"}},  // white on red
+        {"xterm-256color", 0x60, {"\x1b[38;5;16m", "\x1b[48;5;130m"}},   // black on brown
+        {"xterm-256color", 0x9F, {"\x1b[38;5;231m", "\x1b[48;5;63m"}},   // white on light blue
+        {"xterm-256color", 0x0B, {"\x1b[38;5;87m", "\x1b[48;5;16m"}},    // light cyan on black
+        {"xterm-256color", 0x7F, {"\x1b[38;5;231m", "\x1b[48;5;248m"}},  // the bar: #a8a8a8
+        {"xterm-256color", 0x87, {"\x1b[38;5;248m", "\x1b[48;5;240m"}},  // grey on dark grey
+        // 16 colours (rxvt-unicode has 88): bright foregrounds as colours 8..15, bit 7 as a
+        // bright background.
+        {"rxvt-unicode", 0x1E, {"\x1b[38;5;11m", "\x1b[48;5;4m"}},   // yellow on blue
+        {"rxvt-unicode", 0x4F, {"\x1b[38;5;15m", "\x1b[48;5;1m"}},   // white on red
+        {"rxvt-unicode", 0x60, {"\x1b[38;5;0m", "\x1b[48;5;3m"}},    // black on brown
+        {"rxvt-unicode", 0x9F, {"\x1b[38;5;15m", "\x1b[48;5;12m"}},  // white on light blue
+        {"rxvt-unicode", 0x0B, {"\x1b[38;5;14m", "\x1b[48;5;0m"}},   // light cyan on black
         // 8 colours: bright foregrounds in bold, bit 7 has no colour to go to.
         {"xterm", 0x1E, {"\x1b[33m", "\x1b[44m", "\x1b[0;1m"}},
         {"xterm", 0xCF, {"\x1b[37m", "\x1b[41m", "\x1b[0;1m"}},
@@ -200,6 +216,30 @@ TEST_F(PlatformTerminal, AttributesBecomeTerminalColors) {
             EXPECT_TRUE(Has(out, e))
                 << cc.term << " attr " << int(cc.attr) << " lacks " << e.substr(1);
         }
+        console_.reset();
+    }
+}
+
+// Without colours only light backgrounds are drawn in reverse video: the table (white
+// on blue) stays plain and the selection bar over it (COLORINVERS 0x60 flipped in)
+// stands out, over a plain line, a watch-only line and a price not quoted today alike.
+TEST_F(PlatformTerminal, WithoutColoursTheBarIsReverseVideo) {
+    struct Case {
+        std::uint8_t attr;
+        bool reverse;
+    };
+    const Case cases[] = {
+        {0x1F, false}, {0x1F ^ 0x60, true}, {0x5E, false}, {0x5E ^ 0x60, true},
+        {0x0B, false}, {0x0B ^ 0x60, true}, {0x4F, false}, {0x70, true},
+    };
+    for (const Case& cc : cases) {
+        Console& c = Open("vt100");
+        c.WriteText(1, 1, "X", cc.attr);
+        c.Flush();
+        const std::string out = NewOutput();
+        // vt100 draws reverse video as SGR 7, alone or after others.
+        const bool reverse = Has(out, "\x1b[7m") || Has(out, ";7m");
+        EXPECT_EQ(reverse, cc.reverse) << "attr " << int(cc.attr);
         console_.reset();
     }
 }

@@ -182,7 +182,7 @@ TEST_F(QuotesFundTest, MissingPageIsLoggedAndUnsafeNamesAreRefused) {
     EXPECT_EQ(static_cast<long double>(Holding(j).Kurs), 0.0L);
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{
                                  dir_.Path("975010.DFK") + " " + ErrorLogText("ReadKursDB", 2),
-                                 Cp("ReadKursDB: unzulässiger Dateiname »../sub/x.DFK«")}));
+                                 "ReadKursDB: unzulässiger Dateiname »../sub/x.DFK«"}));
 }
 
 TEST_F(QuotesFundTest, EveryTruncationOfAPageIsSafe) {

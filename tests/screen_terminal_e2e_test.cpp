@@ -138,10 +138,11 @@ TEST_F(ScreenTerminalE2E, DrawsTheCellsAndDecodesTheKeys) {
     EXPECT_NE(screen.find("╓──────╖ ╒══════╕"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Pfeile ↑↓→←"), std::string::npos) << screen;
     EXPECT_EQ(s.Row(25).substr(0, 9), "└──");
-    // Colours: COLORNORMAL 0x1F is white on blue, COLORPLUS 0x1A light green on blue.
+    // Colours: COLORNORMAL 0x1F is white on blue, COLORPLUS 0x1A light green on blue, in
+    // the 256-colour palette's entries of the PC values.
     const std::string colours = s.CaptureWithEscapes();
-    EXPECT_NE(colours.find("\x1b[97m\x1b[44m"), std::string::npos);
-    EXPECT_NE(colours.find("\x1b[92m"), std::string::npos);
+    EXPECT_NE(colours.find("\x1b[38;5;231m\x1b[48;5;19m"), std::string::npos) << colours;
+    EXPECT_NE(colours.find("\x1b[38;5;83m"), std::string::npos);
 
     struct KeyCase {
         std::string tmux_key;

@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/log.h"
 #include "core/safe_text.h"
 #include "core/sorting.h"
@@ -32,9 +33,10 @@ std::string UpperAscii(std::string s) {
     return s;
 }
 
-// The parameter comes from the command line: printed, not obeyed as terminal codes.
+// The parameter comes from the command line or the file system (both UTF-8): shown in
+// the program's code page, and printed, not obeyed as terminal codes.
 void ExportErrorLine(const std::string& parameter) {
-    PlainLine("Fehler beim Exportieren, Parameter ist: " + PrintableText(parameter));
+    PlainLine("Fehler beim Exportieren, Parameter ist: " + PrintableText(ShownFileName(parameter)));
 }
 
 // /el<x>[file] and /es<x>[file]: one depot exported, then the run ends: 0 when the file

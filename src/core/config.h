@@ -8,16 +8,18 @@
 namespace mardun {
 
 struct TConfig {
-    std::string KurseFile;       // kept, used nowhere
-    std::string WGetOptions;     // options of every download command
-    std::string WGetPath;        // the downloader program (WGETPATHOS2)
-    std::string WGetSet;         // first line of the command file when not empty
-    std::string NetscapePfad;    // browser directory, ends with "/"
-    std::string BookmarkFile;    // the browser's bookmark file; set: write links at the end
-    std::string MardunPfad;      // where the downloaded files go; ends with "/"
-    bool WGetLoeschen = false;   // the command file deletes itself at its end
-    bool KurseLoeschen = false;  // quote files are deleted after reading (Kurse: quotes)
-    bool DiskretMode = false;    // amounts hidden (diskret: discreet)
+    std::string KurseFile;        // kept, used nowhere
+    std::string WGetOptions;      // options of every download command
+    std::string WGetPath;         // the downloader program (WGETPATHOS2)
+    std::string WGetSet;          // first line of the command file when not empty
+    std::string NetscapePfad;     // browser directory, ends with "/"
+    std::string BookmarkFile;     // the browser's bookmark file; set: write links at the end
+    std::string MardunPfad;       // where the downloaded files go; ends with "/"
+    bool WGetLoeschen = false;    // the command file deletes itself at its end
+    bool KurseLoeschen = false;   // quote files are deleted after reading (Kurse: quotes)
+    bool DiskretMode = false;     // amounts hidden (diskret: discreet)
+    bool Zeichensatz850 = false;  // text files in code page 850 instead of UTF-8 (ZEICHENSATZ)
+    bool CsvFormatDE = false;     // CSV export with ";" and decimal comma (CSVFORMAT DE)
     std::array<long double, 3> Gebuehr{};  // fees proposed for a new holding (Gebuehr: fee)
     std::uint8_t FieldColor = 0x0F;        // input fields and the clock; no keyword
     std::uint8_t ColorNormal = 0x1F;

@@ -147,6 +147,19 @@ std::string SetWGetPath(const std::string& value) {
     return {};
 }
 
+// "ZEICHENSATZ 850" keeps the text files in the code page; any other value means the
+// system's UTF-8.
+std::string SetZeichensatz(const std::string& value) {
+    Config.Zeichensatz850 = Trim(value) == "850";
+    return {};
+}
+
+// "CSVFORMAT DE" writes the CSV file as a German spreadsheet reads it.
+std::string SetCsvFormat(const std::string& value) {
+    Config.CsvFormatDE = UpperCp850(Trim(value)) == "DE";
+    return {};
+}
+
 // Still accepted from configurations written for the other system's downloader.
 std::string IgnoreValue(const std::string& /*value*/) {
     return {};
@@ -224,7 +237,7 @@ struct Keyword {
 
 // In the order they are tested. Each is matched with its blank behind it, so none can
 // stand for the beginning of another.
-constexpr std::array<Keyword, 34> kKeywords = {{
+constexpr std::array<Keyword, 36> kKeywords = {{
     {"KURSEFILE", SetText<&TConfig::KurseFile>},
     {"WGETOPTIONS", SetText<&TConfig::WGetOptions>},
     {"NETSCAPE", SetNetscape},
@@ -259,6 +272,8 @@ constexpr std::array<Keyword, 34> kKeywords = {{
     {"STEUERFREI", SetSteuerfrei},
     {"KURSQUELLE", SetKursQuelle},
     {"KURSSERVER", SetKursServer},
+    {"ZEICHENSATZ", SetZeichensatz},
+    {"CSVFORMAT", SetCsvFormat},
 }};
 
 // The line without its comment and without blanks and control characters at its ends.

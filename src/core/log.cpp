@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "core/file_text.h"
 #include "core/number_text.h"
 #include "core/packed_time.h"
 #include "core/program_dir.h"
@@ -43,7 +44,7 @@ void WriteLog(std::string_view message) {
     if (fd < 0) {
         err = errno;
     } else {
-        err = WriteAll(fd, line);
+        err = WriteAll(fd, FileText(line));
         ::close(fd);
     }
     if (err != 0) {

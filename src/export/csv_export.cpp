@@ -1,5 +1,9 @@
 // The CSV file: prices converted to EUR, for a spreadsheet.
+#include <initializer_list>
+
+#include "core/config.h"
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/log.h"
 #include "core/number_text.h"
 #include "core/safe_text.h"
@@ -20,9 +24,25 @@ std::string Field(std::string_view text) {
     return out + "\"";
 }
 
-std::string CsvLine(std::string_view a, std::string_view b, std::string_view c, std::string_view d,
-                    std::string_view e) {
-    return Field(a) + "," + Field(b) + "," + Field(c) + "," + Field(d) + "," + Field(e);
+// A number: quoted with a decimal point in the plain form; for a German spreadsheet
+// (CSVFORMAT DE) bare and with a decimal comma, so that it is read as a number that can
+// be summed and not as text.
+std::string Number(std::string plain) {
+    if (!Config.CsvFormatDE) return Field(plain);
+    for (char& c : plain) {
+        if (c == '.') c = ',';
+    }
+    return plain;
+}
+
+// A German spreadsheet takes ";" between the fields, as the comma is its decimal sign.
+std::string CsvLine(std::initializer_list<std::string> fields) {
+    std::string line;
+    for (const std::string& field : fields) {
+        if (!line.empty()) line += Config.CsvFormatDE ? ';' : ',';
+        line += field;
+    }
+    return line;
 }
 
 }  // namespace
@@ -37,18 +57,24 @@ ExportResult ExportCSV() {
     }
 
     std::string out;
-    AppendLine(out, CsvLine("Name", "WKN", "Kurs Euro", "Vortag", "Handelsvol"));
+    AppendLine(out, CsvLine({Field("Name"), Field("WKN"), Field("Kurs Euro"), Field("Vortag"),
+                             Field("Handelsvol")}));
     for (int i = 1; i <= HoldingCount(); ++i) {
         if (!IsExportedHolding(i)) continue;
         const TAktie& a = Holding(i);
         // Faktor: the EUR value of one unit of the holding's currency.
         // The text cells are guarded against formulas; the numbers are numbers.
-        AppendLine(out, CsvLine(CsvTextCell(a.Name), CsvTextCell(a.WKN + "." + a.Boerse),
-                                RealText(a.Kurs * a.Faktor, 0, 2),
-                                RealText(a.Vortag * a.Faktor, 0, 2), IntText(a.Handelsvol)));
+        AppendLine(
+            out,
+            CsvLine({Field(CsvTextCell(a.Name)), Field(CsvTextCell(a.WKN + "." + a.Boerse)),
+                     Number(RealText(a.Kurs * a.Faktor, 0, 2)),
+                     Number(RealText(a.Vortag * a.Faktor, 0, 2)), Number(IntText(a.Handelsvol))}));
     }
     ClearMarks(false);
-    result.error = FinishExportFile(*file, out);
+    // The byte-order mark tells a spreadsheet that the file is UTF-8; without it the
+    // import guesses the system's old code page and garbles every umlaut.
+    result.error =
+        FinishExportFile(*file, TextFilesInUtf8() ? "\xEF\xBB\xBF" + FileText(out) : out);
     if (!result.Written()) WriteLog(ErrorLogText("ExportCSV", result.error));
     return result;
 }

@@ -1,6 +1,7 @@
 #include "export/export_file.h"
 
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/program_dir.h"
 #include "core/safe_text.h"
 #include "export/exports.h"
@@ -16,7 +17,8 @@ std::string ExportFileName(std::string_view extension) {
     for (char& c : name) {
         if (c == '/' || c == '\0') c = '_';
     }
-    std::string path = ProgramDir() + "d." + name;
+    // The name in the file system is UTF-8, as every other name on this system.
+    std::string path = ProgramDir() + "d." + FileNameText(name);
     path += extension;
     return path;
 }

@@ -3,6 +3,7 @@
 
 #include "core/date_text.h"
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/gains.h"
 #include "core/number_text.h"
 #include "core/strings.h"
@@ -56,7 +57,11 @@ ExportResult ExportHTML() {
     if (!result.Written()) return result;
 
     std::string out;
-    AppendLine(out, "<html><head><title>Mardun Kurse</title></head>");
+    // Browsers know no code page 850: the page declares its encoding only when it is
+    // one they can read.
+    AppendLine(out, std::string("<html><head>") +
+                        (TextFilesInUtf8() ? "<meta charset=\"utf-8\">" : "") +
+                        "<title>Mardun Kurse</title></head>");
     AppendLine(out, "<body bgcolor=\"ffffff\">");
     AppendLine(out, std::string("<b><font color=\"#ee0000\">Mardun v") + VersionText +
                         " Kurse</font></b><p>");
@@ -69,7 +74,7 @@ ExportResult ExportHTML() {
     }
     ClearMarks(false);
     AppendLine(out, "</table></body></html>");
-    result.error = FinishExportFile(*file, out);
+    result.error = FinishExportFile(*file, FileText(out));
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/gains.h"
 #include "core/safe_text.h"
 #include "export/export_file.h"
@@ -44,7 +45,7 @@ ExportResult ExportSMS(const std::string& file_name) {
         if (IsExportedHolding(i)) out += Entry(Holding(i)) + " ";
     }
     ClearMarks(false);
-    result.error = FinishExportFile(*file, out);
+    result.error = FinishExportFile(*file, FileText(out));
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "calendar/calendar.h"
 #include "core/date_text.h"
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/gains.h"
 #include "core/grouped_number.h"
 #include "core/number_text.h"
@@ -74,7 +75,7 @@ ExportResult ExportText() {
         if (i != HoldingCount()) AppendLine(out, "---");
     }
     ClearMarks(false);
-    result.error = FinishExportFile(*file, out);
+    result.error = FinishExportFile(*file, FileText(out));
     return result;
 }
 
@@ -96,7 +97,7 @@ ExportResult ExportList(const std::string& file_name) {
     ClearMarks(false);
     AppendLine(out, dashes);
     AppendLine(out, Cp("Veränderung Vortag: ") + SignedText(DepotVortagProzent(), 0, 2) + "%");
-    result.error = FinishExportFile(*file, out);
+    result.error = FinishExportFile(*file, FileText(out));
     return result;
 }
 

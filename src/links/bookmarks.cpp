@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/cp850.h"
 #include "platform/fatal_error.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 #include "screen/progress.h"
 #include "screen/windows.h"
 
@@ -52,8 +54,34 @@ void AddLine(std::string& out, const std::string& line) {
     out += "\r\n";
 }
 
-void AddLink(std::string& out, const std::string& address, const std::string& text) {
-    AddLine(out, "      <DT><A HREF=\"" + HtmlEscape(address) + "\">" + HtmlEscape(text) + "</A>");
+// Browsers write their bookmark file in UTF-8 and say so in its META line; a file in
+// another encoding gets the names in code page 850 as it always did. A file that names
+// no charset is taken as UTF-8 when its bytes are.
+bool IsUtf8BookmarkFile(const std::string& bytes) {
+    const std::string upper = UpperCp850(bytes);
+    const std::size_t at = upper.find("CHARSET=");
+    if (at != std::string::npos) {
+        std::size_t end = at + 8;
+        while (end < upper.size() && (std::isalnum(static_cast<unsigned char>(upper[end])) ||
+                                      upper[end] == '-' || upper[end] == '_')) {
+            ++end;
+        }
+        const std::string charset = upper.substr(at + 8, end - at - 8);
+        return charset == "UTF-8" || charset == "UTF8";
+    }
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const Utf8Char c = DecodeUtf8(rest);
+        if (c.status != Utf8Status::kChar) return false;
+        rest.remove_prefix(c.length);
+    }
+    return true;
+}
+
+void AddLink(std::string& out, const std::string& address, const std::string& text, bool utf8) {
+    const std::string shown = HtmlEscape(text);
+    AddLine(out, "      <DT><A HREF=\"" + HtmlEscape(address) + "\">" +
+                     (utf8 ? ToUtf8(shown) : shown) + "</A>");
 }
 
 // The host of an address: behind "http://", up to the next "/".
@@ -66,8 +94,13 @@ std::string HostPart(const std::string& address) {
 
 std::string ChartAddress(const TAktie& a) {
     if (a.Boerse == "DFK") {
-        // Funds are charted under their ISIN, which for German funds is DE000 + WKN + check digit.
-        const std::string isin = "DE000" + UrlValue(a.WKN) + "6." + UrlValue(a.Boerse);
+        // Funds are charted under their ISIN, which for German funds is DE000 + WKN + check
+        // digit; a WKN of other characters than digits and capitals gives no ISIN digit.
+        std::string isin = "DE000" + UrlValue(a.WKN);
+        if (const int digit = IsinCheckDigit("DE000" + a.WKN); digit >= 0 && a.WKN.size() == 6) {
+            isin += static_cast<char>('0' + digit);
+        }
+        isin += "." + UrlValue(a.Boerse);
         return std::string(FundHost) + "/db/db.html?timespan=6&sym=" + isin + "&showi=" + isin;
     }
     if (a.Waehrung == "EUR") {
@@ -78,7 +111,7 @@ std::string ChartAddress(const TAktie& a) {
     return std::string(QuoteHostUSA) + "/q?s=" + UrlValue(a.Symbol) + "&d=1y";
 }
 
-void AddSection(std::string& out) {
+void AddSection(std::string& out, bool utf8) {
     AddLine(out, "    <DT><H3>Mardun</H3>");
     AddLine(out, "    <DL><p>");
     const std::string url_path = ProgramDir() + "URL";
@@ -88,7 +121,7 @@ void AddSection(std::string& out) {
             std::string address = Trim(line);
             if (address.empty()) continue;
             ReplaceAll(address, "+", "%2B");
-            AddLink(out, address, HostPart(address));
+            AddLink(out, address, HostPart(address), utf8);
         }
         EraseFile(url_path);
     }
@@ -99,7 +132,7 @@ void AddSection(std::string& out) {
         if (IsDuplicateQuote(i)) continue;
         if (a.WKN.empty()) continue;
         AddLink(out, ChartAddress(a),
-                "Chart " + (a.Name.empty() ? a.Symbol : a.Name) + " " + a.Waehrung);
+                "Chart " + (a.Name.empty() ? a.Symbol : a.Name) + " " + a.Waehrung, utf8);
     }
     AddLine(out, "    </DL><p>");
 }
@@ -120,12 +153,13 @@ std::string ResolvedTarget(const std::string& target) {
 
 std::string BookmarkText(const std::string& old_text) {
     std::string out;
+    const bool utf8 = IsUtf8BookmarkFile(old_text);
     bool section_written = false;
     const std::vector<std::string> lines = TextLines(old_text);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::string& line = lines[k];
         if (!section_written && UpperCp850(line).find("MARDUN</H3>") != std::string::npos) {
-            AddSection(out);
+            AddSection(out, utf8);
             section_written = true;
             // The old folder goes up to and including its closing line; without one,
             // up to the end of the file.
@@ -136,7 +170,7 @@ std::string BookmarkText(const std::string& old_text) {
         if (line.empty()) continue;
         AddLine(out, line);
     }
-    if (!section_written) AddSection(out);
+    if (!section_written) AddSection(out, utf8);
     return out;
 }
 

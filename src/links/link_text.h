@@ -14,4 +14,8 @@ std::string ShellEscape(std::string_view text);
 // except "+" (the services' list separator) and "^" (index symbols such as ^DJI).
 std::string UrlValue(std::string_view text);
 
+// The check digit of an ISIN from its first eleven characters ("DE000847652" gives 4),
+// or -1 when one of them is no digit or capital letter.
+int IsinCheckDigit(std::string_view first11);
+
 }  // namespace mardun

@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/file_text.h"
 #include "core/log.h"
 #include "core/program_dir.h"
 #include "core/sorting.h"
@@ -95,7 +96,9 @@ bool WriteURLFile() {
     SaveDepot();
     const std::string text = URLText();
     try {
-        file->Write(text);
+        // Addresses are percent-encoded and thus plain ASCII; the conversion keeps the
+        // file right should a text ever be added to it.
+        file->Write(FileText(text));
         file->Commit();
     } catch (const FatalError& e) {
         WriteLog(ErrorLogText("WriteURL", e.ErrorNumber()));

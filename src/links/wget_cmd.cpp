@@ -235,6 +235,10 @@ bool WriteWGetCmdFile() {
     const std::vector<TAktie> shown = Holdings;
     const std::string text = WGetCmdText();
     Holdings = shown;
+    // No conversion here: everything from a holding is percent-encoded or a checked
+    // plain name, so the only bytes above ASCII are those of the configured paths and
+    // WGETSET, which name files as the file system spells them and must stay as they are.
+    // The file is thus UTF-8 whenever "Mardun.Cfg" is.
     try {
         file->Write(text);
         file->Commit();

@@ -3,6 +3,7 @@
 #include "mainscreen/csv_error_window.h"
 
 #include "core/config.h"
+#include "core/file_text.h"
 #include "mainscreen/export_menu.h"
 #include "platform/error_text.h"
 #include "platform/sound.h"
@@ -12,7 +13,8 @@
 namespace mardun {
 
 void ShowCsvErrorWindow(const std::string& file, int error) {
-    ShowErrorWindow(75, 6, "[Fehler]", {{2, file}, {3, SystemErrorText(error), true, 2}});
+    ShowErrorWindow(75, 6, "[Fehler]",
+                    {{2, ShownFileName(file)}, {3, SystemErrorText(error), true, 2}});
 }
 
 }  // namespace mardun

@@ -164,6 +164,13 @@ void TakeField(TAktie& a, int f, const std::string& typed) {
     }
 }
 
+// The currency of a holding whose form leaves it empty: the configured one, else EUR.
+// An empty currency would end up as a rate file ".EUR" and a quote request without one.
+std::string DefaultCurrency() {
+    const std::string configured = Trim(Config.Waehrung.substr(0, 3));
+    return configured.empty() ? "EUR" : configured;
+}
+
 // A new holding: the proposals of the configuration, bought today.
 TAktie NewHolding() {
     TAktie a;
@@ -172,7 +179,7 @@ TAktie NewHolding() {
     a.Gebuehr1 = Config.Gebuehr[0];
     a.Gebuehr2 = Config.Gebuehr[1];
     a.Gebuehr3 = Config.Gebuehr[2];
-    a.Waehrung = Config.Waehrung.substr(0, 3);
+    a.Waehrung = DefaultCurrency();
     return a;
 }
 
@@ -271,6 +278,7 @@ bool HoldingDialog(int index) {
     } else {
         TAktie& a = Holding(index);
         if (a.Stueckzahl == 0) a.Stueckzahl = 1;
+        if (Trim(a.Waehrung).empty()) a.Waehrung = DefaultCurrency();
         a.Depot = CurrentDepot;
     }
     CloseWindow();

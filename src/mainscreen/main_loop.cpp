@@ -225,7 +225,9 @@ void RunMainScreen() {
             MainView.DetailIndex = MainView.CurrentIndex;
         }
         // A key pressed twice by accident must not run a command twice.
-        const Key key = ReadKeyPress(Letters::kUpperCase, TypeAhead::kDiscard);
+        // No text is typed here, so an 8-bit character is an Alt key of a terminal
+        // that sends Alt that way.
+        const Key key = EightBitAltKey(ReadKeyPress(Letters::kUpperCase, TypeAhead::kDiscard));
         for (const KeyCommand& command : table) {
             // Shift plays no part here: Shift-Ins buys a holding as Ins does.
             if (!command.key.SameKey(key)) continue;

@@ -2,6 +2,7 @@
 #include "mainscreen/saved_message.h"
 
 #include "core/config.h"
+#include "core/file_text.h"
 #include "mainscreen/export_menu.h"
 #include "platform/cp850.h"
 #include "screen/windows.h"
@@ -10,7 +11,7 @@ namespace mardun {
 
 void ShowSavedMessage(const std::string& file) {
     OpenCenteredWindow(75, 4, 0, Config.ColorWarn, "");
-    WriteCentered(2, Cp("Datei »") + file + Cp("« gespeichert"), Config.ColorWarn);
+    WriteCentered(2, Cp("Datei »") + ShownFileName(file) + Cp("« gespeichert"), Config.ColorWarn);
     Delay(2000);
     CloseWindow();
 }

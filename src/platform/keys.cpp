@@ -215,6 +215,15 @@ bool PlainByteKey(unsigned char b, Key& key) {
 
 }  // namespace
 
+Key EightBitAltKey(const Key& key) {
+    if (key.ch < 0x80) return key;
+    // The code page byte back to the Latin-1 character the terminal sent.
+    const char32_t cp = Cp850ToUnicode(key.ch);
+    if (cp < 0xC0 || cp > 0xFF) return key;
+    const int scan = AltLetterScan(static_cast<char>(cp & 0x7F));
+    return scan != 0 ? ScanKey(scan, key.shift) : key;
+}
+
 int AltLetterScan(char letter) {
     if (letter >= 'a' && letter <= 'z') return kAltLetters[letter - 'a'];
     if (letter >= 'A' && letter <= 'Z') return kAltLetters[letter - 'A'];

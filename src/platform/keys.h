@@ -106,6 +106,12 @@ constexpr Key ScanKey(int scan, bool shift = false) {
 // Scan code of Alt with a letter (either case), or 0 for anything else.
 int AltLetterScan(char letter);
 
+// A terminal that was not told to send Alt as an Escape prefix (or ignores being
+// told) sets the eighth bit instead: Alt-x comes as "ø" (U+00F8). For the keys of a
+// place that takes no text, such a character is the Alt key of its letter; anything
+// else comes back unchanged.
+Key EightBitAltKey(const Key& key);
+
 // Turns the bytes a terminal sends (xterm, tmux, the Linux console) into keys.
 // Feed bytes as they arrive; complete keys come out of Next(). An Esc byte may begin
 // a sequence, so a lone Esc stays pending until Flush() says no more bytes came in

@@ -35,6 +35,10 @@ namespace {
 static_assert(kPcToAnsiColor[1] == COLOR_BLUE && kPcToAnsiColor[4] == COLOR_RED &&
               kPcToAnsiColor[6] == COLOR_YELLOW && kPcToAnsiColor[3] == COLOR_CYAN);
 
+// Gives xterm's modes metaSendsEscape (1036) and altSendsEscape (1039) back the values
+// they had before the full screen set them.
+constexpr const char* kAltModesRestore = "\x1b[?1036;1039r";
+
 // How the terminal is told the cursor shape.
 enum class CursorStyleKind { kNone, kDecscusr, kLinuxConsole };
 
@@ -296,7 +300,7 @@ class TerminalConsole : public Console {
         if (has_colors()) {
             start_color();
             use_default_colors();  // pair 0 stays the terminal's own: shorter resets
-            colors_ = COLORS >= 16 ? 16 : 8;
+            colors_ = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : 8;
         } else {
             colors_ = 0;
         }
@@ -336,7 +340,8 @@ class TerminalConsole : public Console {
 
     void PrepareEmergencyLocked() {
         std::string reset = CursorStyleSequence(CursorLook::kUnknown);
-        if (style_kind_ == CursorStyleKind::kDecscusr) reset += "\x1b[>4m";
+        if (style_kind_ == CursorStyleKind::kDecscusr)
+            reset += std::string("\x1b[>4m") + kAltModesRestore;
         reset += Capability("sgr0") + Capability("cnorm") + Capability("rmcup");
         const std::size_t n = std::min(reset.size(), sizeof g_emergency.reset);
         std::memcpy(g_emergency.reset, reset.data(), n);
@@ -346,14 +351,21 @@ class TerminalConsole : public Console {
         g_emergency.armed = true;
     }
 
-    // xterm tells Ctrl-Enter from Enter only when asked to (modifyOtherKeys).
+    // xterm tells Ctrl-Enter from Enter only when asked to (modifyOtherKeys). Its
+    // Alt and Meta keys set the eighth bit of the character unless asked to send an
+    // Escape first (modes 1036 and 1039); the user's own settings of the two are saved
+    // here and given back on the way out (kAltModesRestore).
     void EnterKeyModesLocked() {
-        if (style_kind_ == CursorStyleKind::kDecscusr) WriteRawLocked("\x1b[>4;1m");
+        if (style_kind_ == CursorStyleKind::kDecscusr) {
+            WriteRawLocked("\x1b[>4;1m\x1b[?1036;1039s\x1b[?1036;1039h");
+        }
     }
 
     void LeaveFullScreenLocked() {
         WriteRawLocked(CursorStyleSequence(CursorLook::kUnknown));
-        if (style_kind_ == CursorStyleKind::kDecscusr) WriteRawLocked("\x1b[>4m");
+        if (style_kind_ == CursorStyleKind::kDecscusr) {
+            WriteRawLocked(std::string("\x1b[>4m") + kAltModesRestore);
+        }
         curs_set(1);
         endwin();
     }
@@ -384,8 +396,9 @@ class TerminalConsole : public Console {
 
     // Colour pairs are made as the screen first needs them: a terminal of 8 colours
     // has fewer pairs (63) than there are combinations, but no screen uses them all.
-    short PairLocked(short fg, short bg) {
-        short& pair = pairs_[static_cast<std::size_t>(bg * 16 + fg)];
+    // key tells the combination apart: background (0..15) × 16 + foreground.
+    short PairLocked(short fg, short bg, int key) {
+        short& pair = pairs_[static_cast<std::size_t>(key)];
         if (pair == 0 && next_pair_ < COLOR_PAIRS && next_pair_ <= 256) {
             pair = static_cast<short>(next_pair_++);
             init_pair(pair, fg, bg);
@@ -399,15 +412,25 @@ class TerminalConsole : public Console {
         const bool high_bg = (cell.attr & 0x80) != 0;
         attr_t attrs = A_NORMAL;
         short pair = 0;
-        if (colors_ == 16) {
+        if (colors_ == 256) {
+            const int b = bg + (high_bg ? 8 : 0);
+            pair = PairLocked(kPcTo256Color[static_cast<std::size_t>(fg)],
+                              kPcTo256Color[static_cast<std::size_t>(b)], b * 16 + fg);
+        } else if (colors_ == 16) {
             const short f = static_cast<short>(kPcToAnsiColor[fg & 7] + ((fg & 8) ? 8 : 0));
             const short b = static_cast<short>(kPcToAnsiColor[bg] + (high_bg ? 8 : 0));
-            pair = PairLocked(f, b);
+            pair = PairLocked(f, b, b * 16 + f);
         } else if (colors_ == 8) {
-            pair = PairLocked(kPcToAnsiColor[fg & 7], kPcToAnsiColor[bg]);
+            pair = PairLocked(kPcToAnsiColor[fg & 7], kPcToAnsiColor[bg],
+                              kPcToAnsiColor[bg] * 16 + kPcToAnsiColor[fg & 7]);
             if (fg & 8) attrs |= A_BOLD;
         } else {
-            if (bg != 0) attrs |= A_REVERSE;
+            // Without colours a background is dark or light: those with a green part
+            // (green, cyan, brown, grey) are light and shown in reverse video, as a
+            // monochrome PC showed grey. The table's blue and the windows' magenta and
+            // red stay plain, and the selection bar, which flips the red and green
+            // parts of the background, always lands on a light one.
+            if ((bg & 2) != 0) attrs |= A_REVERSE;
             if (fg & 8) attrs |= A_BOLD;
         }
         wchar_t text[2] = {static_cast<wchar_t>(CellGlyph(cell)), L'\0'};
@@ -446,7 +469,7 @@ class TerminalConsole : public Console {
     int vis_rows_ = 0;
     int vis_cols_ = 0;
     std::vector<Cell> shown_;
-    std::array<short, 256> pairs_{};  // by background × 16 + foreground
+    std::array<short, 256> pairs_{};  // by background × 16 + foreground (see PairLocked)
     int next_pair_ = 1;
     KeyDecoder decoder_;
 
