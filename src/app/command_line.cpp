@@ -7,6 +7,7 @@
 #include "core/depot_store.h"
 #include "core/log.h"
 #include "core/sorting.h"
+#include "core/version.h"
 #include "export/exports.h"
 #include "links/wget_cmd.h"
 #include "platform/fatal_error.h"
@@ -62,12 +63,39 @@ int CommandLineExport(const std::string& arg, bool list) {
 
 void ShowUsage() {
     PlainClear();
+    PrintUsageLines();
+}
+
+void PrintUsageLines() {
     PlainLine("Mardun Parameter:");
     PlainLine("");
     PlainLine("/nowget = wget.cmd nicht schreiben");
     PlainLine("/elx  - x = Depot Nummer (1..9) - Liste mit Depot x schreiben und beenden");
     PlainLine("/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben und beenden");
     PlainLine("z.B. mardun /el1");
+}
+
+bool CommandLineEndsRun(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES")) return true;
+        if (StartsWithOption(arg, "/NOWGET")) continue;
+        if (StartsWithOption(arg, "/?") || StartsWithOption(arg, "/H")) return true;
+    }
+    return false;
+}
+
+std::optional<int> HandleInformationOptions(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            PrintUsageLines();
+            return 0;
+        }
+        if (arg == "--version" || arg == "-V") {
+            PlainLine(std::string("Mardun v") + VersionText);
+            return 0;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {

@@ -29,6 +29,8 @@ namespace mardun {
 namespace {
 
 constexpr int kMinimumRows = 18;
+// The table and the detail panel are laid out for 80 columns.
+constexpr int kMinimumCols = 80;
 
 bool HaveTerminal() {
     return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
@@ -84,20 +86,33 @@ void ClosingPhase() {
 }  // namespace
 
 int RunMardun(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // --help and --version answer at once, as any program on this system does: no
+    // terminal, no configuration, no file touched.
+    if (auto exit_code = HandleInformationOptions(args)) return *exit_code;
+
     OpenProgramConsole();
+
+    // A terminal too small for the table; without a terminal there is nothing to measure.
+    if (HaveTerminal() && ActiveConsole().Rows() < kMinimumRows) {
+        PlainLine("Mardun benoetigt mindestens 18 vio Zeilen!");
+        return kTooFewRowsExitCode;
+    }
+    if (HaveTerminal() && ActiveConsole().Cols() < kMinimumCols) {
+        PlainLine("Mardun benoetigt mindestens 80 Spalten!");
+        return kTooFewRowsExitCode;
+    }
+    // A run that ends on the command line (usage text, export) never shows the full
+    // screen: the progress window of the quote reading must not switch the terminal
+    // to its alternate screen, whose contents vanish at exit together with the lines
+    // written there. Those runs draw on cells in memory only.
+    if (CommandLineEndsRun(args)) UseHeadlessConsole();
     InitWindows();
     InitCalendar();
     ClipboardInit();
 
-    // A terminal too small for the table; without a terminal there is nothing to measure.
-    if (HaveTerminal() && ScreenRows() < kMinimumRows) {
-        PlainLine("Mardun benoetigt mindestens 18 vio Zeilen!");
-        return kTooFewRowsExitCode;
-    }
-
     ConsolePhase();
 
-    const std::vector<std::string> args(argv + 1, argv + argc);
     SetCurrentAttr(0x07);
     if (auto exit_code = HandleCommandLine(args)) return *exit_code;
 

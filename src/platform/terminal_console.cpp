@@ -132,6 +132,11 @@ bool LooksLikeXterm(const std::string& term) {
     return false;
 }
 
+// How light a PC colour (0..7) looks: the weights of its green, red and blue bits.
+int Lightness(int pc_color) {
+    return ((pc_color & 2) ? 6 : 0) + ((pc_color & 4) ? 3 : 0) + ((pc_color & 1) ? 1 : 0);
+}
+
 class TerminalConsole;
 std::atomic<TerminalConsole*> g_bell_console{nullptr};
 void CursesBell();
@@ -196,6 +201,13 @@ class TerminalConsole : public Console {
         if (g_resized.exchange(false)) {
             FitToTerminalLocked();
             whole = true;
+        }
+        if (vis_rows_ < Rows() || vis_cols_ < Cols()) {
+            // Part of the screen would be cut off, the totals or a dialog's buttons with
+            // it: one line says so until the terminal is large enough again, and then
+            // everything is drawn whole from the cells, which kept every change.
+            ShowTooSmallLocked();
+            return;
         }
         if (whole) {
             clearok(curscr, TRUE);
@@ -282,7 +294,11 @@ class TerminalConsole : public Console {
         keypad(stdscr, FALSE);
         leaveok(stdscr, FALSE);
         scrollok(stdscr, FALSE);
-        if (has_colors()) {
+        // NO_COLOR (set and not empty) asks every program for plain black and white.
+        const char* no_color = std::getenv("NO_COLOR");
+        if (no_color != nullptr && *no_color != '\0') {
+            colors_ = 0;
+        } else if (has_colors()) {
             start_color();
             use_default_colors();  // pair 0 stays the terminal's own: shorter resets
             colors_ = COLORS >= 16 ? 16 : 8;
@@ -321,6 +337,19 @@ class TerminalConsole : public Console {
             vis_cols_ = Cols();
         }
         resizeterm(vis_rows_, vis_cols_);
+    }
+
+    void ShowTooSmallLocked() {
+        static constexpr char kText[] = "Fenster zu klein";
+        const int len = static_cast<int>(sizeof kText - 1);
+        werase(stdscr);
+        mvwaddnstr(stdscr, std::max(0, (vis_rows_ - 1) / 2), std::max(0, (vis_cols_ - len) / 2),
+                   kText, std::min(len, vis_cols_));
+        curs_set(0);
+        look_ = CursorLook::kUnknown;
+        wnoutrefresh(stdscr);
+        doupdate();
+        std::fill(shown_.begin(), shown_.end(), kUnknownCell);
     }
 
     void PrepareEmergencyLocked() {
@@ -396,7 +425,11 @@ class TerminalConsole : public Console {
             pair = PairLocked(kPcToAnsiColor[fg & 7], kPcToAnsiColor[bg]);
             if (fg & 8) attrs |= A_BOLD;
         } else {
-            if (bg != 0) attrs |= A_REVERSE;
+            // Without colours a cell is inverse where its background is a light one
+            // (green and lighter): the selection bar, which turns the blue of the
+            // table into grey, stays visible; dark backgrounds stay plain. Bright
+            // text is bold.
+            if (Lightness(bg) >= Lightness(2)) attrs |= A_REVERSE;
             if (fg & 8) attrs |= A_BOLD;
         }
         wchar_t text[2] = {static_cast<wchar_t>(CellGlyph(cell)), L'\0'};
