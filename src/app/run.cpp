@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/grouped_number.h"
+#include "core/program_dir.h"
 #include "core/sorting.h"
 #include "core/version.h"
 #include "links/bookmarks.h"
@@ -90,6 +91,12 @@ int RunMardun(int argc, char** argv) {
     // --help and --version answer at once, as any program on this system does: no
     // terminal, no configuration, no file touched.
     if (auto exit_code = HandleInformationOptions(args)) return *exit_code;
+
+    // An installed binary keeps its files in the user's own directory, made now.
+    if (!PrepareProgramDir()) {
+        PlainLine("Mardun: Programmverzeichnis kann nicht angelegt werden: " + ProgramDir());
+        return 1;  // as every configuration error
+    }
 
     OpenProgramConsole();
 
