@@ -49,13 +49,22 @@ bool MakeDirectories(const std::string& dir) {
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The system's own program directories: even where the program may write there (run
+// by root), its depots do not belong beside the other programs.
+bool SystemProgramDir(const std::string& dir) {
+    for (std::string_view system : {"/usr/", "/bin/", "/sbin/", "/opt/"}) {
+        if (dir.rfind(system, 0) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string ChooseProgramDir(const std::string& mardun_home, const std::string& exe_dir,
                              bool exe_dir_writable, const std::string& xdg_data_home,
                              const std::string& home) {
     if (!mardun_home.empty()) return WithSlash(mardun_home);
-    if (exe_dir_writable) return WithSlash(exe_dir);
+    if (exe_dir_writable && !SystemProgramDir(WithSlash(exe_dir))) return WithSlash(exe_dir);
     // A relative XDG_DATA_HOME is no valid value and is passed over, as the base
     // directory rules say.
     if (!xdg_data_home.empty() && xdg_data_home[0] == '/') {

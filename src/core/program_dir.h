@@ -6,9 +6,9 @@ namespace mardun {
 
 // The program directory, ending with "/": $MARDUN_HOME when it is set; else the
 // directory of the running executable (from /proc/self/exe) when the program may
-// write there, as in a build tree or a copy in the user's own directory; else
-// $XDG_DATA_HOME/mardun, by default ~/.local/share/mardun, for an installed binary in
-// a directory such as /usr/bin.
+// write there, as in a build tree or a copy in the user's own directory, and it is
+// none of the system's (/usr/, /bin/, /sbin/, /opt/); else $XDG_DATA_HOME/mardun, by
+// default ~/.local/share/mardun, for an installed binary.
 std::string ProgramDir();
 // The same choice from given values (empty: not set), for the tests.
 std::string ChooseProgramDir(const std::string& mardun_home, const std::string& exe_dir,
