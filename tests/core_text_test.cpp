@@ -82,8 +82,8 @@ TEST(Text, TypedAmountsAndCounts) {
         {"1.000", 1.0L, std::nullopt},  // one point: the decimal point; no whole count
         {"2,5", 2.5L, std::nullopt},
         {"100", 100.0L, 100},
-        {"1.234.567", std::nullopt, std::nullopt},  // no comma: which point is meant?
-        {"1.23,5", std::nullopt, std::nullopt},     // a group of two digits
+        {"1.234.567", std::nullopt, std::nullopt},   // no comma: which point is meant?
+        {"1.23,5", std::nullopt, std::nullopt},      // a group of two digits
         {"1234.567,8", std::nullopt, std::nullopt},  // four digits before the first point
         {"1,234,5", std::nullopt, std::nullopt},
         {"1,5.3", std::nullopt, std::nullopt},

@@ -120,12 +120,12 @@ TEST_F(DialogsHolding, EachFieldIsConvertedAndCheckedWhenLeft) {
         {3, "be", "BE ", boerse, "BE"},
         {3, "dfk", "DFK", boerse, "DFK"},
         {5, "12,5", "     12.50", preis, "12.5000"},
-        {5, " 7.126 ", "      7.13", preis, "7.1260"},  // shown rounded, stored as typed
-        {5, "12x", "12x       ", preis, "20.0000"},     // no number: record and text stay
+        {5, " 7.126 ", "      7.13", preis, "7.1260"},      // shown rounded, stored as typed
+        {5, "12x", "12x       ", preis, "20.0000"},         // no number: record and text stay
         {5, "1.234,56", "   1234.56", preis, "1234.5600"},  // points group thousands
         {5, "1.234.56", "1.234.56  ", preis, "20.0000"},
         {5, "9999999999", "**********", preis, "9999999999.0000"},  // wider than the field
-        {5, "", "          ", preis, "20.0000"},        // nothing is no number either
+        {5, "", "          ", preis, "20.0000"},                    // nothing is no number either
         {6, "usd", "USD", waehrung, "USD"},
         {6, "äöü", "ÄÖÜ", waehrung, "ÄÖÜ"},
         {7, "1.2.2001", "01.02.2001", datum, "01.02.2001"},
