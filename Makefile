@@ -3,7 +3,7 @@
 # the sanitizer build and ctest, nothing else.
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup run build check test tsan bench clean fuzz fuzz-build fuzz-smoke
+.PHONY: all setup run build package check test tsan bench clean fuzz fuzz-build fuzz-smoke
 
 all: build
 
@@ -17,6 +17,10 @@ build: setup
 
 run: build
 	./build/mardun $(ARGS)
+
+# The Debian package build/mardun_<version>_<arch>.deb (install: sudo apt install ./build/mardun_*.deb).
+package: build
+	cd build && cpack
 
 # The whole suite on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 check:

@@ -10,6 +10,7 @@
 #include "core/number_text.h"
 #include "core/packed_time.h"
 #include "core/program_dir.h"
+#include "core/real48.h"
 #include "core/strings.h"
 #include "core_test_util.h"
 #include "platform/error_text.h"
@@ -61,6 +62,71 @@ TEST(Text, ValIntAndValRealReportTheFirstBadPosition) {
     EXPECT_EQ(ScanInt("99999999999").value, 0);
     EXPECT_GT(ScanInt("99999999999").error, 0);
     EXPECT_FALSE(ValInt("99999999999").has_value());
+}
+
+// What the forms take: a German or an English decimal mark, points that group
+// thousands before a decimal comma; nothing is guessed into a number.
+TEST(Text, TypedAmountsAndCounts) {
+    struct Case {
+        const char* typed;
+        std::optional<long double> amount;
+        std::optional<std::int32_t> count;
+    };
+    const Case cases[] = {
+        {"12,5", 12.5L, std::nullopt},
+        {"12.5", 12.5L, std::nullopt},
+        {" 7 ", 7.0L, 7},
+        {"1.234,56", 1234.56L, std::nullopt},
+        {"-1.234,5", -1234.5L, std::nullopt},
+        {"1.234.567,89", 1234567.89L, std::nullopt},
+        {"1.000", 1.0L, std::nullopt},  // one point: the decimal point; no whole count
+        {"2,5", 2.5L, std::nullopt},
+        {"100", 100.0L, 100},
+        {"1.234.567", std::nullopt, std::nullopt},   // no comma: which point is meant?
+        {"1.23,5", std::nullopt, std::nullopt},      // a group of two digits
+        {"1234.567,8", std::nullopt, std::nullopt},  // four digits before the first point
+        {"1,234,5", std::nullopt, std::nullopt},
+        {"1,5.3", std::nullopt, std::nullopt},
+        {"12x", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {",5", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto amount = ParseTypedAmount(c.typed);
+        ASSERT_EQ(amount.has_value(), c.amount.has_value());
+        if (amount) {
+            EXPECT_EQ(*amount, RoundReal48(*c.amount));
+        }
+        EXPECT_EQ(ParseTypedCount(c.typed), c.count);
+    }
+}
+
+// Where the files of a run live, by the environment and the executable's place.
+TEST(Text, ProgramDirectoryChoice) {
+    struct Case {
+        const char* mardun_home;
+        const char* exe_dir;
+        bool writable;
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "/home/me/mardun/build/", true, "", "/home/me", "/home/me/mardun/build/"},
+        {"/srv/depots", "/home/me/mardun/build/", true, "", "/home/me", "/srv/depots/"},
+        {"", "/usr/bin/", false, "", "/home/me", "/home/me/.local/share/mardun/"},
+        {"", "/usr/bin/", true, "", "/root", "/root/.local/share/mardun/"},  // run by root
+        {"", "/usr/local/bin/", true, "/x/data", "/root", "/x/data/mardun/"},
+        {"", "/home/me/bin/", false, "/x/data/", "/home/me", "/x/data/mardun/"},
+        {"", "/home/me/bin/", false, "rel/data", "/home/me", "/home/me/.local/share/mardun/"},
+        {"/srv/depots/", "/usr/bin/", false, "/x/data", "/home/me", "/srv/depots/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mardun_home) + " | " + c.exe_dir + " | " + c.xdg);
+        EXPECT_EQ(ChooseProgramDir(c.mardun_home, c.exe_dir, c.writable, c.xdg, c.home),
+                  c.expected);
+    }
 }
 
 TEST(Text, NumberAndDateTexts) {

@@ -120,20 +120,25 @@ TEST_F(DialogsHolding, EachFieldIsConvertedAndCheckedWhenLeft) {
         {3, "be", "BE ", boerse, "BE"},
         {3, "dfk", "DFK", boerse, "DFK"},
         {5, "12,5", "     12.50", preis, "12.5000"},
-        {5, " 7.126 ", "      7.13", preis, "7.1260"},  // shown rounded, stored as typed
-        {5, "12x", "12x       ", preis, "20.0000"},     // no number: record and text stay
-        {5, "", "          ", preis, "20.0000"},        // nothing is no number either
+        {5, " 7.126 ", "      7.13", preis, "7.1260"},      // shown rounded, stored as typed
+        {5, "12x", "12x       ", preis, "20.0000"},         // no number: record and text stay
+        {5, "1.234,56", "   1234.56", preis, "1234.5600"},  // points group thousands
+        {5, "1.234.56", "1.234.56  ", preis, "20.0000"},
+        {5, "9999999999", "**********", preis, "9999999999.0000"},  // wider than the field
+        {5, "", "          ", preis, "20.0000"},                    // nothing is no number either
         {6, "usd", "USD", waehrung, "USD"},
         {6, "äöü", "ÄÖÜ", waehrung, "ÄÖÜ"},
         {7, "1.2.2001", "01.02.2001", datum, "01.02.2001"},
         {7, "1,2,2001", "01.02.2001", datum, "01.02.2001"},
-        {7, "31.02.2001", "          ", datum, "15.03.1999"},  // no date: blanked, kept
+        {7, "31.02.2001", "31.02.2001", datum, "15.03.1999"},  // no date: refused, kept
         {7, "5.6.85", "05.06.1985", datum, "05.06.1985"},
         {7, "5.6.07", "05.06.2007", datum, "05.06.2007"},
-        {7, "1.2.201", "          ", datum, "15.03.1999"},
+        {7, "1.2.201", "1.2.201   ", datum, "15.03.1999"},
         {8, "0", "         1", stueck, "1"},
         {8, "25", "        25", stueck, "25"},
         {8, "2.5", "2.5       ", stueck, "10"},
+        {8, "1.000", "1.000     ", stueck, "10"},  // a thousand or one? refused
+        {8, "2,5", "2,5       ", stueck, "10"},
         {10, "0,25", "   0.25000", gebuehr2, "0.250000"},
         {12, "1,5", "      1.50", dividende, "1.5000"},
         {13, "j", "J", beobachten, "J"},
@@ -155,6 +160,54 @@ TEST_F(DialogsHolding, EachFieldIsConvertedAndCheckedWhenLeft) {
         const std::string shown = Cp(c.shown);
         EXPECT_EQ(FieldCells(c.field, static_cast<int>(shown.size())), shown);
         EXPECT_EQ(c.stored(Holding(1)), c.expected);
+    }
+}
+
+// A refused text keeps the cursor in its field, whichever key tried to leave it, and
+// says why where the field's hint stands; a good text then puts the hint back.
+TEST_F(DialogsHolding, ARefusedFieldSaysWhyAndKeepsTheForm) {
+    struct Case {
+        int field;
+        const char* typed;
+        const char* reason;
+        int hint_col;
+        const char* hint;  // back after the good text
+    };
+    const Case cases[] = {
+        {5, "12x", "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56", 25, ""},
+        {8, "1.000", "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)", 25, ""},
+        {7, "31.02.2001", "Kein Datum - TT.MM.JJJJ, z.B. 05.06.2024", 25, "Kaufdatum"},
+        {9, "4,9O", "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56", 25, "EUR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ResetDepotStore();
+        InitWindows();
+        SetUp();
+        TabTo(c.field);
+        Type(c.typed);
+        // Neither the next field, nor saving, nor the previous field leaves it.
+        Keys({kTab, kCtrlEnter, kAltS, ScanKey(kKeyUp)});
+        RUN_UNTIL_KEYS_END(HoldingDialog(1));
+        const std::string reason = Cp(c.reason);
+        EXPECT_EQ(WinText(75, 14, c.hint_col, c.field, static_cast<int>(reason.size())), reason);
+        EXPECT_EQ(WinCell(75, 14, c.hint_col, c.field).attr, Config.ColorWarn);
+        EXPECT_EQ(console_->CursorRow(), 5 + c.field) << "the cursor stays in the field";
+        EXPECT_FALSE(WindowStack().empty()) << "the form is still open";
+
+        // Cleared and typed right, the field is left and its hint is back.
+        ResetDepotStore();
+        InitWindows();
+        SetUp();
+        TabTo(c.field);
+        Type(c.typed);
+        Keys({kTab, ScanKey(kKeyAltY)});
+        Type(c.field == 7 ? "1.2.2001" : "5");
+        console_->PushKey(kTab);
+        RUN_UNTIL_KEYS_END(HoldingDialog(1));
+        const std::string after = WinText(75, 14, c.hint_col, c.field, 49);
+        EXPECT_EQ(after, Cp(c.hint) + std::string(49 - Cp(c.hint).size(), ' '));
+        EXPECT_EQ(console_->CursorRow(), 5 + c.field + 1) << "on in the next field";
     }
 }
 

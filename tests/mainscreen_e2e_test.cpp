@@ -94,4 +94,72 @@ TEST_F(MainScreenEndToEnd, ScrollSwitchDiscreetHelpExportAndLeave) {
 }
 
 }  // namespace
+
+// Pos1/Ende and the page keys move the bar through a list longer than the screen, the
+// list scrolled as the arrows leave it.
+TEST_F(MainScreenEndToEnd, PagingKeysInALongDepot) {
+    TmuxOptions options;
+    options.dir = dir_.Dir();
+    TmuxSession s({dir_.Path("mardun")}, options);
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(s.WaitForText("Depot: Erstes"));
+    struct Step {
+        const char* key;
+        const char* detail;
+        const char* row3;  // the first list row
+    };
+    const Step steps[] = {
+        {"End", "Name: Aktie Nummer 12", "▲100103 Aktie"},
+        {"Home", "Name: Aktie Nummer 1 ", "│100101 Aktie"},
+        {"NPage", "Name: Aktie Nummer 11", "▲100102 Aktie"},
+        {"NPage", "Name: Aktie Nummer 12", "▲100103 Aktie"},
+        {"PPage", "Name: Aktie Nummer 2 ", "▲100102 Aktie"},
+        {"PPage", "Name: Aktie Nummer 1 ", "│100101 Aktie"},
+    };
+    for (const Step& step : steps) {
+        s.SendKeys({step.key});
+        EXPECT_TRUE(s.WaitForText(step.detail)) << step.key << "\n" << s.Capture();
+        EXPECT_TRUE(s.Row(3).starts_with(step.row3)) << step.key << ": " << s.Row(3);
+    }
+    s.SendKeys({"M-x"});
+    EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+// What the command line prints stays on the normal screen after the program ends, even
+// when quote files make the start-up show its progress window.
+TEST_F(MainScreenEndToEnd, UsageVersionAndErrorsStayOnTheScreen) {
+    dir_.Write("Quotes.GER", "\"100101.F\",110.00,\"1/19/2001\",\"2:05pm\",+5.00\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        int cols;
+        int exit_code;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"/?"}, 80, 0, "/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben"},
+        {{"/h"}, 80, 0, "z.B. mardun /el1"},
+        {{"--help"}, 80, 0, "Mardun Parameter:"},
+        {{"-V"}, 80, 0, "Mardun v0.70 (19.01.2001)"},
+        {{"/elX"}, 80, 0, "Fehler beim Exportieren, Parameter ist: /ELX"},
+        {{}, 79, 1010 & 0xFF, "Mardun benoetigt mindestens 80 Spalten!"},  // a shell sees 242
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+        TmuxOptions options;
+        options.dir = dir_.Dir();
+        options.cols = c.cols;
+        // The pane is read after the program has ended but while a shell still holds
+        // it: tmux scrolls a dead pane by the line of its "Pane is dead" note. The
+        // arguments stay arguments, never shell text.
+        std::vector<std::string> argv = {"/bin/sh", "-c", "\"$0\" \"$@\"; rc=$?; sleep 2; exit $rc",
+                                         dir_.Path("mardun")};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        TmuxSession s(argv, options);
+        ASSERT_TRUE(s.Started());
+        EXPECT_TRUE(s.WaitForText(c.shown, 1500)) << s.Capture();
+        EXPECT_EQ(s.Format("#{alternate_on}"), "0");
+        EXPECT_EQ(s.WaitForExit(), c.exit_code);
+    }
+}
+
 }  // namespace mardun::testing

@@ -69,12 +69,15 @@ const RowCase kRowCases[] = {
          a.Symbol = "MSFT";
      },
      "MSFT                123.45    100    150.00   +3.45%   30    +2655.00  +21.51%"},
-    {"a gain too wide for its field is cut at the frame",
+    {"a gain percentage too wide for its field shows as stars across it",
      [](TAktie& a) {
          a.Stueckpreis = 1;
          a.Kurs = 200;
      },
-     "716460 SAP AG Vz      1.00    100    200.00  +37.93%   30   +19900.00+19900.00"},
+     "716460 SAP AG Vz      1.00    100    200.00  +37.93%   30   +19900.00*********"},
+    {"a price too wide for its field neither covers the next field nor stays cut",
+     [](TAktie& a) { a.Kurs = 12345678.9L; },
+     "716460 SAP AG Vz    123.45    100 ********* ********   30 ********************"},
 };
 
 TEST_F(TableTest, RowShowsEveryColumnInItsPlace) {

@@ -329,7 +329,7 @@ std::pair<int, int> FarthestAddress(const std::string& out) {
     return {row, col};
 }
 
-TEST_F(PtyTerminal, ResizeRepaintsWholeAndKeepsTheStartSize) {
+TEST_F(PtyTerminal, ATerminalTooSmallShowsOneLineThenEverythingWhole) {
     TerminalOptions o;
     o.in_fd = slave_;
     o.out_fd = slave_;
@@ -342,24 +342,29 @@ TEST_F(PtyTerminal, ResizeRepaintsWholeAndKeepsTheStartSize) {
     c.Flush();
     EXPECT_NE(TakeOutput().find("Ecke"), std::string::npos);
 
-    SetSize(60, 20);
-    c.WriteText(2, 3, "Neu", 0x1F);
-    c.Flush();
-    std::string out = TakeOutput();
-    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << "the screen is cleared and repainted";
-    EXPECT_NE(out.find("Oben"), std::string::npos);
-    EXPECT_NE(out.find("Neu"), std::string::npos);
-    EXPECT_EQ(out.find("Ecke"), std::string::npos) << "outside the smaller terminal";
-    const auto [row, col] = FarthestAddress(out);
-    EXPECT_LE(row, 20);
-    EXPECT_LE(col, 60);
-    EXPECT_EQ(c.Cols(), 80);
-    EXPECT_EQ(c.Rows(), 25);
+    // Smaller than the screen in either direction: no cropped screen, one line.
+    for (const auto& [cols, rows] : {std::pair{60, 20}, std::pair{80, 24}, std::pair{79, 25}}) {
+        SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+        SetSize(cols, rows);
+        c.WriteText(2, 3, "Neu", 0x1F);
+        c.Flush();
+        const std::string out = TakeOutput();
+        EXPECT_NE(out.find("Fenster zu klein"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Oben"), std::string::npos);
+        EXPECT_EQ(out.find("Neu"), std::string::npos) << "drawn into the cells only";
+        const auto [row, col] = FarthestAddress(out);
+        EXPECT_LE(row, rows);
+        EXPECT_LE(col, cols);
+        EXPECT_EQ(c.Cols(), 80);
+        EXPECT_EQ(c.Rows(), 25);
+    }
 
     SetSize(100, 30);
     c.Flush();
-    out = TakeOutput();
-    EXPECT_NE(out.find("Ecke"), std::string::npos) << "back in view";
+    const std::string out = TakeOutput();
+    for (const char* text : {"Ecke", "Oben", "Neu"}) {
+        EXPECT_NE(out.find(text), std::string::npos) << text << " back in view";
+    }
     EXPECT_LE(FarthestAddress(out).first, 25);
     c.Restore();
     EXPECT_NE(TakeOutput().find("\x1b[?1049l"), std::string::npos);

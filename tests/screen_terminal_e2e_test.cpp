@@ -190,17 +190,18 @@ TEST_F(ScreenTerminalE2E, TheLineEditorInTheTerminal) {
     EXPECT_EQ(s.WaitForExit(), 0);
 }
 
-TEST_F(ScreenTerminalE2E, ResizeRepaintsAndKeepsTheStartSize) {
+TEST_F(ScreenTerminalE2E, ATooSmallTerminalSaysSoAndComesBackWhole) {
     TmuxSession& s = Start(true);
     s.Resize(50, 15);
-    EXPECT_TRUE(s.WaitForText("Börse Grüße"));
-    std::string small = s.Capture();
-    EXPECT_EQ(small.find("Ecke unten"), std::string::npos) << "row 24 is outside";
-    EXPECT_EQ(s.Row(1).substr(0, 3), "┌") << "the clock follows it";
+    EXPECT_TRUE(s.WaitForText("Fenster zu klein")) << s.Capture();
+    EXPECT_EQ(s.Capture().find("Börse Grüße"), std::string::npos) << "nothing cropped shows";
+    // Keys still work while the terminal is too small; what they draw waits in the cells.
     s.SendKeys({"F1"});
-    EXPECT_TRUE(s.WaitForText("Taste 0 59 0"));
     s.Resize(100, 30);
     EXPECT_TRUE(s.WaitForText("Ecke unten")) << s.Capture();
+    EXPECT_TRUE(s.WaitForText("Taste 0 59 0")) << s.Capture();
+    EXPECT_TRUE(s.WaitForText("Börse Grüße"));
+    EXPECT_EQ(s.Capture().find("Fenster zu klein"), std::string::npos);
     EXPECT_EQ(s.Row(25).substr(0, 9), "└──");
     EXPECT_EQ(s.Row(26), "") << "the screen keeps its 25 rows";
     s.Resize(80, 25);

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/safe_text.h"
 #include "core/sorting.h"
+#include "core/version.h"
 #include "export/account_export.h"
 #include "export/exports.h"
 #include "links/wget_cmd.h"
@@ -88,6 +89,10 @@ int CommandLineAccountExport(const std::string& arg) {
 
 void ShowUsage() {
     PlainClear();
+    PrintUsageLines();
+}
+
+void PrintUsageLines() {
     PlainLine("Mardun Parameter:");
     PlainLine("");
     PlainLine("/nowget = wget.cmd nicht schreiben");
@@ -96,14 +101,27 @@ void ShowUsage() {
     PlainLine("z.B. mardun /el1");
 }
 
-bool CommandLineOpensScreen(const std::vector<std::string>& args) {
+bool CommandLineEndsRun(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
-        if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES") ||
-            StartsWithOption(arg, "/?") || StartsWithOption(arg, "/H")) {
-            return false;
+        if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES")) return true;
+        if (StartsWithOption(arg, "/NOWGET")) continue;
+        if (StartsWithOption(arg, "/?") || StartsWithOption(arg, "/H")) return true;
+    }
+    return false;
+}
+
+std::optional<int> HandleInformationOptions(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            PrintUsageLines();
+            return 0;
+        }
+        if (arg == "--version" || arg == "-V") {
+            PlainLine(std::string("Mardun v") + VersionText);
+            return 0;
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {

@@ -14,11 +14,17 @@ inline constexpr int kExportFailedExitCode = 4;
 // writes nothing but its own file: the start-up save, if any, is done before.
 std::optional<int> HandleCommandLine(const std::vector<std::string>& args);
 
-// True when HandleCommandLine would let the screen open (no export, no usage text):
-// decided before anything is read, so that a second session touches no file.
-bool CommandLineOpensScreen(const std::vector<std::string>& args);
+// True when the arguments end the run before the screen would open: an export or
+// the usage text comes before anything else that decides.
+bool CommandLineEndsRun(const std::vector<std::string>& args);
+
+// --help, -h, --version and -V, whole arguments in this spelling only. They are
+// answered before the configuration is read; returns the exit code when one is there.
+std::optional<int> HandleInformationOptions(const std::vector<std::string>& args);
 
 // The usage text of /? and /h on the plain console.
 void ShowUsage();
+// The usage text alone, without clearing the terminal (--help).
+void PrintUsageLines();
 
 }  // namespace mardun

@@ -40,6 +40,8 @@ namespace mardun {
 namespace {
 
 constexpr int kMinimumRows = 18;
+// The table and the detail panel are laid out for 80 columns.
+constexpr int kMinimumCols = 80;
 
 bool HaveTerminal() {
     return ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
@@ -144,25 +146,45 @@ int EndOnSignal(int sig) {
 }  // namespace
 
 int RunMardun(int argc, char** argv) {
-    OpenProgramConsole();
-    InitWindows();
-    InitCalendar();
-    ClipboardInit();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // --help and --version answer at once, as any program on this system does: no
+    // terminal, no configuration, no file touched.
+    if (auto exit_code = HandleInformationOptions(args)) return *exit_code;
 
-    // A terminal too small for the table; without a terminal there is nothing to measure.
-    if (HaveTerminal() && ScreenRows() < kMinimumRows) {
-        PlainLine("Mardun benoetigt mindestens 18 vio Zeilen!");
-        return kTooFewRowsExitCode;
+    // An installed binary keeps its files in the user's own directory, made now.
+    if (!PrepareProgramDir()) {
+        PlainLine("Mardun: Programmverzeichnis kann nicht angelegt werden: " + ProgramDir());
+        return 1;  // as every configuration error
     }
 
-    // One session per program directory. A second one ends before it touches a file;
-    // an export beside a session exports what is saved and writes nothing else.
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    // One session per program directory. A second one ends before it touches a file
+    // or the terminal; an export beside a session exports what is saved and writes
+    // nothing else.
     const LockResult lock = TakeProgramLock(ProgramDir() + "Mardun.Lock", kLockWaitMs);
-    if (lock == LockResult::kHeld && CommandLineOpensScreen(args)) {
+    if (lock == LockResult::kHeld && !CommandLineEndsRun(args)) {
         PlainLine(Cp("Mardun läuft bereits in diesem Verzeichnis."));
         return kAlreadyRunningExitCode;
     }
+
+    OpenProgramConsole();
+
+    // A terminal too small for the table; without a terminal there is nothing to measure.
+    if (HaveTerminal() && ActiveConsole().Rows() < kMinimumRows) {
+        PlainLine("Mardun benoetigt mindestens 18 vio Zeilen!");
+        return kTooFewRowsExitCode;
+    }
+    if (HaveTerminal() && ActiveConsole().Cols() < kMinimumCols) {
+        PlainLine("Mardun benoetigt mindestens 80 Spalten!");
+        return kTooFewRowsExitCode;
+    }
+    // A run that ends on the command line (usage text, export) never shows the full
+    // screen: the progress window of the quote reading must not switch the terminal
+    // to its alternate screen, whose contents vanish at exit together with the lines
+    // written there. Those runs draw on cells in memory only.
+    if (CommandLineEndsRun(args)) UseHeadlessConsole();
+    InitWindows();
+    InitCalendar();
+    ClipboardInit();
 
     ConsolePhase(lock != LockResult::kHeld);
 

@@ -83,4 +83,38 @@ std::optional<long double> ValReal(std::string_view text) {
     return scan.value;
 }
 
+std::optional<long double> ParseTypedAmount(std::string_view text) {
+    std::string s = Trim(text);
+    const std::size_t comma = s.find(',');
+    if (comma != std::string::npos) {
+        if (s.find(',', comma + 1) != std::string::npos) return std::nullopt;
+        if (s.find('.', comma) != std::string::npos) return std::nullopt;
+        // The part before the comma: digits, grouped by points into threes.
+        const std::size_t first_point = s.find('.');
+        if (first_point != std::string::npos) {
+            const std::size_t digits_start = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+            const std::size_t lead = first_point - digits_start;
+            if (lead < 1 || lead > 3) return std::nullopt;
+            for (std::size_t p = first_point; p < comma; p += 4) {
+                if (s[p] != '.' || p + 4 > comma) return std::nullopt;
+                for (std::size_t k = p + 1; k < p + 4; ++k) {
+                    if (!IsDigit(s[k])) return std::nullopt;
+                }
+            }
+            std::string joined;
+            for (char c : s) {
+                if (c != '.') joined += c;
+            }
+            s = joined;
+        }
+    } else if (s.find('.') != s.rfind('.')) {
+        return std::nullopt;  // "1.234.567" without a comma: no decimal point is certain
+    }
+    return ValReal(s);
+}
+
+std::optional<std::int32_t> ParseTypedCount(std::string_view text) {
+    return ValInt(text);
+}
+
 }  // namespace mardun

@@ -23,4 +23,13 @@ NumberScan<long double> ScanReal(std::string_view text);
 std::optional<std::int32_t> ValInt(std::string_view text);
 std::optional<long double> ValReal(std::string_view text);
 
+// A number typed into a form by a German or an English hand: "12,5" and "12.5" are
+// 12.5; points before a decimal comma group thousands ("1.234,56" is 1234.56), each
+// group three digits. Nothing for any other text, an empty one included: a guess
+// would store a wrong amount without a word.
+std::optional<long double> ParseTypedAmount(std::string_view text);
+// A typed count of units: a whole number and nothing else ("1.000" and "2,5" are
+// refused, as either could mean two different counts).
+std::optional<std::int32_t> ParseTypedCount(std::string_view text);
+
 }  // namespace mardun

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calendar/calendar.h"
 #include "core/config.h"
@@ -13,6 +14,7 @@
 #include "core/strings.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
+#include "platform/sound.h"
 #include "screen/line_editor.h"
 #include "screen/windows.h"
 
@@ -71,10 +73,12 @@ int Decimals(Kind kind) {
     return kind == Kind::kPercent ? 5 : 2;
 }
 
-// The field's cells: the text padded with blanks to the field's width.
+// The field's cells: the text padded with blanks to the field's width; a value wider
+// than the field shows as "*" across it rather than over the hint beside it.
 void ShowInField(int f, const std::string& text) {
     std::string cells = text;
     const auto width = static_cast<std::size_t>(Field(f).width);
+    if (cells.size() > width) cells.assign(width, '*');
     if (cells.size() < width) cells.append(width - cells.size(), ' ');
     WriteXY(kFieldCol, f, cells, Config.FieldColor);
 }
@@ -99,14 +103,6 @@ std::string ShownValue(const TAktie& a, int f) {
     return {};
 }
 
-// A typed number: commas as points, blanks around ignored, nothing else allowed.
-std::optional<long double> TypedReal(const std::string& typed) {
-    return ValReal(typed);
-}
-std::optional<std::int32_t> TypedWhole(const std::string& typed) {
-    return ValInt(typed);
-}
-
 std::string UpperAsciiLetters(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -114,54 +110,62 @@ std::string UpperAsciiLetters(std::string text) {
     return text;
 }
 
+// Why a typed text is refused, shown in the field's hint place.
+constexpr const char* kNoAmount = "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56";
+constexpr const char* kNoCount = "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)";
+constexpr const char* kNoDate = "Kein Datum - TT.MM.JJJJ, z.B. 05.06.2024";
+
 // Takes the typed text of field f into the record. Where the record's form of the
-// value differs from what was typed, the field shows the record's form afterwards;
-// a number that is no number leaves the record alone and the typed text on screen.
-void TakeField(TAktie& a, int f, const std::string& typed) {
+// value differs from what was typed, the field shows the record's form afterwards.
+// A number that is no number, or a date that is no date, is refused: the record
+// stays as it was, the typed text stays in the field, and the reason is returned.
+std::optional<std::string> TakeField(TAktie& a, int f, const std::string& typed) {
     const FormField& field = Field(f);
     switch (field.kind) {
         case Kind::kText:
             a.*field.text = typed.substr(0, static_cast<std::size_t>(field.width));
-            return;
+            return std::nullopt;
         case Kind::kExchange:
             a.*field.text = UpperAsciiLetters(typed).substr(0, 3);
             ShowInField(f, a.*field.text);
-            return;
+            return std::nullopt;
         case Kind::kCurrency:
             a.*field.text = UpperCp850(typed).substr(0, 3);
             ShowInField(f, a.*field.text);
-            return;
+            return std::nullopt;
         case Kind::kMoney:
-        case Kind::kPercent:
-            if (const auto value = TypedReal(typed)) {
-                a.*field.real = *value;
-                ShowInField(f, ShownValue(a, f));
-            }
-            return;
+        case Kind::kPercent: {
+            const auto value = ParseTypedAmount(typed);
+            if (!value) return kNoAmount;
+            a.*field.real = *value;
+            ShowInField(f, ShownValue(a, f));
+            return std::nullopt;
+        }
         case Kind::kDate: {
             const std::string date = NormalizeDateText(typed);
+            if (date.empty()) return kNoDate;
             ShowInField(f, date);
-            if (!date.empty()) {
-                a.Kaufdatum = DayNumber(ValInt(date.substr(0, 2)).value_or(0),
-                                        ValInt(date.substr(3, 2)).value_or(0),
-                                        ValInt(date.substr(6, 4)).value_or(0));
-            }
-            return;
+            a.Kaufdatum = DayNumber(ValInt(date.substr(0, 2)).value_or(0),
+                                    ValInt(date.substr(3, 2)).value_or(0),
+                                    ValInt(date.substr(6, 4)).value_or(0));
+            return std::nullopt;
         }
-        case Kind::kUnits:
-            if (const auto value = TypedWhole(typed)) {
-                a.Stueckzahl = *value == 0 ? 1 : *value;
-                ShowInField(f, ShownValue(a, f));
-            }
-            return;
+        case Kind::kUnits: {
+            const auto value = ParseTypedCount(typed);
+            if (!value) return kNoCount;
+            a.Stueckzahl = *value == 0 ? 1 : *value;
+            ShowInField(f, ShownValue(a, f));
+            return std::nullopt;
+        }
         case Kind::kYesNo: {
             const std::string answer = UpperCp850(typed);
             if (answer == "J") a.Beobachten = true;
             if (answer == "N") a.Beobachten = false;
             ShowInField(f, ShownValue(a, f));
-            return;
+            return std::nullopt;
         }
     }
+    return std::nullopt;
 }
 
 // The currency of a holding whose form leaves it empty: the configured one, else EUR.
@@ -183,20 +187,53 @@ TAktie NewHolding() {
     return a;
 }
 
+// The interior column where a field's hint, or the reason for a refusal, stands.
+constexpr int kDefaultHintCol = 25;
+constexpr int kInteriorRight = 73;
+
+int HintCol(const FormField& field) {
+    return field.hint != nullptr ? field.hint_col : kDefaultHintCol;
+}
+
+void DrawHint(int f) {
+    const FormField& field = Field(f);
+    const int col = HintCol(field);
+    WriteXY(col, f, RepeatChar(' ', kInteriorRight - col + 1), Config.ColorKaufen);
+    if (field.hint == nullptr) return;
+    if (field.kind == Kind::kExchange) {
+        WriteHotText(field.hint_col, f, Cp(field.hint), Config.ColorKaufen);
+    } else if (field.kind == Kind::kYesNo) {
+        WriteXY(field.hint_col, f, Cp(field.hint), Config.ColorKaufenHi);
+    } else {
+        WriteXY(field.hint_col, f, Cp(field.hint), Config.ColorKaufen);
+    }
+}
+
+void DrawRefusal(int f, const std::string& reason) {
+    const int col = HintCol(Field(f));
+    WriteXY(col, f, RepeatChar(' ', kInteriorRight - col + 1), Config.ColorKaufen);
+    WriteXY(col, f, Cp(reason).substr(0, static_cast<std::size_t>(kInteriorRight - col + 1)),
+            Config.ColorWarn);
+}
+
 void DrawForm() {
     for (int f = 1; f <= kFieldCount; ++f) {
         const FormField& field = Field(f);
         WriteXY(2, f, Cp(field.label), Config.ColorKaufen);
         WriteXY(kFieldCol, f, RepeatChar(' ', field.width), Config.FieldColor);
-        if (field.hint == nullptr) continue;
-        if (field.kind == Kind::kExchange) {
-            WriteHotText(field.hint_col, f, Cp(field.hint), Config.ColorKaufen);
-        } else if (field.kind == Kind::kYesNo) {
-            WriteXY(field.hint_col, f, Cp(field.hint), Config.ColorKaufenHi);
-        } else {
-            WriteXY(field.hint_col, f, Cp(field.hint), Config.ColorKaufen);
-        }
+        if (field.hint != nullptr) DrawHint(f);
     }
+}
+
+// The rules of the fields, below the editing keys of F1.
+const std::vector<std::string>& FormHelpNotes() {
+    static const std::vector<std::string> notes = {
+        Cp("Beträge: 12,5 oder 12.5; 1.234,56 = 1234.56"),
+        Cp("Stückzahl: nur ganze Zahlen, z.B. 100"),
+        Cp("Datum: TT.MM.JJJJ, z.B. 05.06.2024"),
+        Cp("Falsches bleibt stehen; der Grund steht rechts"),
+    };
+    return notes;
 }
 
 // One or two digits.
@@ -242,10 +279,12 @@ bool HoldingDialog(int index) {
     const TAktie original = Holding(index);
     bool cancelled = false;
     int f = 1;
+    int refused = 0;  // the field whose hint place shows a refusal
     for (;;) {
         EditResult result;
         try {
-            result = EditField(kFieldCol, f, Config.FieldColor, Field(f).width, false);
+            result =
+                EditField(kFieldCol, f, Config.FieldColor, Field(f).width, true, FormHelpNotes());
         } catch (const QuitRequest&) {
             // A form left half typed by a hang-up or a termination is not committed:
             // the holding goes back to what it was before the program saves and ends.
@@ -260,7 +299,18 @@ bool HoldingDialog(int index) {
             cancelled = true;
             break;
         }
-        TakeField(Holding(index), f, result.text);
+        // A refused text keeps the cursor in its field, whatever key left it: nothing
+        // is saved while a field holds something the record cannot take.
+        if (const auto refusal = TakeField(Holding(index), f, result.text)) {
+            ErrorBeep();
+            DrawRefusal(f, *refusal);
+            refused = f;
+            continue;
+        }
+        if (refused == f) {
+            DrawHint(f);
+            refused = 0;
+        }
         if (result.outcome == EditOutcome::kPrevious) {
             f = f == 1 ? kFieldCount : f - 1;
         } else if (result.outcome == EditOutcome::kNext || result.outcome == EditOutcome::kEnter) {

@@ -156,6 +156,25 @@ RedrawSet Up() {
     return kRedrawNothing;
 }
 
+// Bild auf/ab (PgUp/PgDn): a page of the list area; Pos1/Ende (Home/End): the
+// first and the last holding.
+RedrawSet PageDown() {
+    MoveBarTo(MainView.CurrentIndex + MainView.ListRows());
+    return kRedrawNothing;
+}
+RedrawSet PageUp() {
+    MoveBarTo(MainView.CurrentIndex - MainView.ListRows());
+    return kRedrawNothing;
+}
+RedrawSet FirstHolding() {
+    MoveBarTo(1);
+    return kRedrawNothing;
+}
+RedrawSet LastHolding() {
+    MoveBarTo(HoldingCount());
+    return kRedrawNothing;
+}
+
 // Alt-X: nothing is left unsaved without the user's word.
 RedrawSet Leave() {
     return MayLeaveWithoutSave() ? kLeaveLoop : kRedrawNothing;
@@ -163,8 +182,13 @@ RedrawSet Leave() {
 
 std::vector<KeyCommand> BuildKeyTable() {
     return {
-        {ScanKey(kKeyUp), false, Cp("↑↓"), Cp("Aktie auswählen"), Up},
+        // The paging keys share the arrows' line: the help must fit an 18-row screen.
+        {ScanKey(kKeyUp), false, Cp("↑↓"), Cp("Aktie auswählen, auch Bild↑↓ Pos1 Ende"), Up},
         {ScanKey(kKeyDown), false, "", "", Down},
+        {ScanKey(kKeyPageUp), false, "", "", PageUp},
+        {ScanKey(kKeyPageDown), false, "", "", PageDown},
+        {ScanKey(kKeyHome), false, "", "", FirstHolding},
+        {ScanKey(kKeyEnd), false, "", "", LastHolding},
         {ScanKey(kKeyIns), false, "Einfg", Cp("Aktie in's Depot aufnehmen"), BuyHolding},
         {ScanKey(kKeyDel), true, "Entf", Cp("Aktie aus dem Depot löschen"), DeleteHolding},
         {CharKey(kKeyEnter), true, "Enter", "Aktie bearbeiten", ChangeHolding},

@@ -36,13 +36,21 @@ std::uint8_t SignColor(long double value) {
     return value < 0 ? Config.ColorMinus : Config.ColorPlus;
 }
 
-// A field of a table row at list column col. A field wider than its place runs over
-// the next field (drawn later, so it wins) but never over the frame on the right.
-void WriteField(int col, int row, std::string_view text, std::uint8_t attr) {
-    const int room = ScreenCols() - 2 - col + 1;
-    if (room <= 0) return;
-    if (static_cast<int>(text.size()) > room) text = text.substr(0, static_cast<std::size_t>(room));
-    WriteXY(col, row, text, attr);
+// The text a field of width cells shows: the text padded with blanks to the whole
+// width, so nothing of an earlier value stays, or "*" across the field when the text
+// is wider: a value cut short would show a wrong number, and one that runs on would
+// cover its neighbour or the frame.
+std::string Fit(std::string_view text, int width) {
+    const auto w = static_cast<std::size_t>(std::max(0, width));
+    if (text.size() > w) return std::string(w, '*');
+    std::string cells(text);
+    cells.append(w - text.size(), ' ');
+    return cells;
+}
+
+// A field of a table row at list column col, width cells wide.
+void WriteField(int col, int row, int width, std::string_view text, std::uint8_t attr) {
+    WriteXY(col, row, Fit(text, width), attr);
 }
 
 // First column: WKN (securities number) and name, the name alone without a WKN, the
@@ -65,11 +73,16 @@ void WriteLabel(int col, int row, std::string_view utf8) {
     WriteAt(col, row, Cp(utf8), Config.ColorNormal);
 }
 
-// A value with the cells of its place blanked first in clear_attr.
-void WriteValue(int col, int row, int cleared, std::uint8_t clear_attr, const std::string& text,
+// A value of the detail panel or the totals: its width cells blanked in clear_attr,
+// then the text, or "*" across them when it is wider.
+void WriteValue(int col, int row, int width, std::uint8_t clear_attr, const std::string& text,
                 std::uint8_t attr) {
-    if (cleared > 0) WriteAt(col, row, RepeatChar(' ', cleared), clear_attr);
-    WriteAt(col, row, text, attr);
+    WriteAt(col, row, RepeatChar(' ', width), clear_attr);
+    if (static_cast<int>(text.size()) > width) {
+        WriteAt(col, row, RepeatChar('*', width), attr);
+    } else {
+        WriteAt(col, row, text, attr);
+    }
 }
 
 // The labels of the detail panel; "oder" (or) only outside discreet mode, blanked in it.
@@ -152,27 +165,27 @@ void DrawHoldingRow(int index, int row) {
     } else if (watch) {
         name_color = watched;
     }
-    WriteField(1, row, NameColumnText(a), name_color);
+    WriteField(1, row, 16, NameColumnText(a), name_color);
 
-    WriteField(18, row, RealText(a.Stueckpreis, 9, 2), field_color(normal));
-    WriteField(28, row, discreet ? RepeatChar(' ', 6) : IntWidthText(a.Stueckzahl, 6),
+    WriteField(18, row, 9, RealText(a.Stueckpreis, 9, 2), field_color(normal));
+    WriteField(28, row, 6, discreet ? RepeatChar(' ', 6) : IntWidthText(a.Stueckzahl, 6),
                field_color(normal));
-    WriteField(35, row, RealText(a.Kurs, 9, 2),
+    WriteField(35, row, 9, RealText(a.Kurs, 9, 2),
                field_color(IsToday(a.Kursdatum) ? normal : Config.ColorKursdatum));
 
     const long double gain_percent = GewinnProzent(index);
     const std::uint8_t gain_color = field_color(SignColor(gain_percent));
-    WriteField(70, row, SignedText(gain_percent, 8, 2) + "%", gain_color);
-    WriteField(59, row,
+    WriteField(70, row, 9, SignedText(gain_percent, 8, 2) + "%", gain_color);
+    WriteField(59, row, 11,
                discreet ? RepeatChar(' ', 11) : SignedText(Istwert(index) - Kaufwert(index), 11, 2),
                gain_color);
 
     const int days = ShownDays(a.Kaufdatum);
-    WriteField(54, row, IntWidthText(days, 4),
+    WriteField(54, row, 4, IntWidthText(days, 4),
                field_color(days > Config.Steuerfrei ? Config.ColorSteuerfrei : normal));
 
     const long double day_change = ProzentAenderung(a.Vortag, a.Kurs);
-    WriteField(45, row, SignedText(day_change, 7, 2) + "%", field_color(SignColor(day_change)));
+    WriteField(45, row, 8, SignedText(day_change, 7, 2) + "%", field_color(SignColor(day_change)));
 }
 
 void DrawHoldingDetails(int index) {
@@ -194,25 +207,25 @@ void DrawHoldingDetails(int index) {
     const TAktie& a = Holding(index);
     DrawDetailLabels(r);
     WriteValue(15, r + 2, 60, fix, a.Name, fix);
-    WriteValue(15, r + 3, 0, fix, FormatDate("DD.MM.YYYY", a.Kaufdatum), fix);
+    WriteValue(15, r + 3, 10, fix, FormatDate("DD.MM.YYYY", a.Kaufdatum), fix);
     WriteValue(33, r + 3, 3, fix, a.Boerse, fix);
     WriteValue(46, r + 3, 3, fix, a.Waehrung, fix);
-    WriteValue(58, r + 3, 7, fix, RealText(a.Faktor, 0, 6), fix);
+    WriteValue(58, r + 3, 12, normal, RealText(a.Faktor, 0, 6), fix);
 
-    WriteValue(15, r + 5, 0, hi, FormatDateTimeText(a.Kursdatum) + "Uhr", hi);
-    WriteValue(54, r + 5, 0, hi, RealText(a.Hoechstkurs, 10, 2), hi);
-    WriteValue(69, r + 5, 0, hi, FormatDateText(a.HoechstDatum), hi);
+    WriteValue(15, r + 5, 26, normal, FormatDateTimeText(a.Kursdatum) + "Uhr", hi);
+    WriteValue(54, r + 5, 10, hi, RealText(a.Hoechstkurs, 10, 2), hi);
+    WriteValue(69, r + 5, 10, hi, FormatDateText(a.HoechstDatum), hi);
 
-    WriteValue(15, r + 6, 12, normal,
+    WriteValue(15, r + 6, 26, normal,
                a.Handelsvol == 0 ? std::string("0") : GroupedText(a.Handelsvol), hi);
-    WriteValue(54, r + 6, 0, hi, RealText(a.Tiefstkurs, 10, 2), hi);
-    WriteValue(69, r + 6, 0, hi, FormatDateText(a.TiefstDatum), hi);
+    WriteValue(54, r + 6, 10, hi, RealText(a.Tiefstkurs, 10, 2), hi);
+    WriteValue(69, r + 6, 10, hi, FormatDateText(a.TiefstDatum), hi);
 
     const long double kurs = a.Kurs;
     const long double change = kurs - a.Vortag;
     WriteValue(15, r + 7, 26, normal, RealText(kurs * a.Faktor, 10, 2), hi);
     WriteValue(54, r + 7, 10, normal, RealText(a.Vortag, 10, 2), hi);
-    WriteValue(69, r + 7, 0, hi, SignedText(change, 10, 2), SignColor(change));
+    WriteValue(69, r + 7, 10, hi, SignedText(change, 10, 2), SignColor(change));
 
     DrawDepotNameDetail(r);
     const long double units = a.Stueckzahl;
@@ -221,7 +234,7 @@ void DrawHoldingDetails(int index) {
         WriteAt(69, r + 8, RepeatChar(' ', 10), Config.ColorMinus);
     } else {
         WriteValue(54, r + 8, 10, normal, RealText(kurs * units, 10, 2), hi);
-        WriteAt(69, r + 8, SignedText(change * units, 10, 2), SignColor(change));
+        WriteValue(69, r + 8, 10, normal, SignedText(change * units, 10, 2), SignColor(change));
     }
 }
 
@@ -233,28 +246,30 @@ void DrawTotals() {
     const long double vortag = DepotVortagWert();
     const long double day_percent = DepotVortagProzent();
 
-    WriteAt(2, rows - 2, Cp("Veränderung Vortag:") + RepeatChar(' ', 26), Config.ColorNormal);
+    // The change runs to the frame; the totals row below has one place per value.
+    WriteAt(2, rows - 2, Cp("Veränderung Vortag: "), Config.ColorNormal);
     std::string change = SignedText(day_percent, 0, 2) + "%";
     if (!discreet) change += " (" + SignedText(ist - vortag, 0, 2) + " EUR)";
-    WriteAt(22, rows - 2, change, SignColor(day_percent));
+    WriteValue(22, rows - 2, ScreenCols() - 22, Config.ColorNormal, change, SignColor(day_percent));
 
     const int row = rows - 1;
-    WriteAt(2, row, "Depotwert Kauf:", Config.ColorNormal);
-    WriteAt(17, row, discreet ? RepeatChar(' ', 10) : RealText(kauf, 10, 2), Config.ColorFix);
-    WriteAt(28, row, "Ist:", Config.ColorNormal);
-    WriteAt(32, row, discreet ? RepeatChar(' ', 10) : RealText(ist, 10, 2), Config.ColorNormalHi);
-    WriteAt(43, row, "GewinnE:", Config.ColorNormal);
-    if (discreet) {
-        WriteAt(51, row, RepeatChar(' ', 10), Config.ColorMinus);
-    } else {
-        WriteAt(51, row, SignedText(ist - kauf, 10, 2), SignColor(ist - kauf));
-    }
-    WriteAt(62, row, "Gewinn%:", Config.ColorNormal);
+    const std::uint8_t normal = Config.ColorNormal;
+    const std::string blank;
+    WriteAt(2, row, "Depotwert Kauf:", normal);
+    WriteValue(17, row, 10, normal, discreet ? blank : RealText(kauf, 10, 2), Config.ColorFix);
+    WriteAt(27, row, " Ist:", normal);
+    WriteValue(32, row, 10, normal, discreet ? blank : RealText(ist, 10, 2), Config.ColorNormalHi);
+    WriteAt(42, row, " GewinnE:", normal);
+    // Hidden, the gain's place keeps the loss colour of its blanks.
+    WriteValue(51, row, 10, discreet ? Config.ColorMinus : normal,
+               discreet ? blank : SignedText(ist - kauf, 10, 2), SignColor(ist - kauf));
+    WriteAt(61, row, " Gewinn%: ", normal);
+    // Cells 71 to 79 belong to the percentage: zero stands one cell further right.
     if (kauf > 0) {
         const long double percent = DepotGewinnProzent();
-        WriteAt(71, row, SignedText(percent, 8, 2), SignColor(percent));
+        WriteValue(71, row, 9, normal, SignedText(percent, 8, 2), SignColor(percent));
     } else {
-        WriteAt(72, row, SignedText(0, 8, 2), Config.ColorPlus);
+        WriteValue(71, row, 9, normal, " " + SignedText(0, 8, 2), Config.ColorPlus);
     }
 }
 
@@ -300,6 +315,34 @@ void MoveBarUp() {
         InsLine();
         DrawHoldingRow(v.CurrentIndex, v.BarRow);
     }
+    ToggleBar();
+}
+
+void MoveBarTo(int index) {
+    MainViewState& v = MainView;
+    const int count = HoldingCount();
+    if (count == 0) return;
+    index = std::clamp(index, 1, count);
+    if (index == v.CurrentIndex) return;
+    const int rows = v.ListRows();
+    int top = v.TopIndex;
+    if (index < top) top = index;
+    if (index > top + rows - 1) top = index - rows + 1;
+    if (top == v.TopIndex) {
+        ToggleBar();
+        v.CurrentIndex = index;
+        v.BarRow = index - top + 1;
+        ToggleBar();
+        return;
+    }
+    // A jump further than a line: the list area is drawn again from the new top.
+    SetCurrentAttr(Config.ColorNormal);
+    ClrScr();
+    v.TopIndex = top;
+    v.LastIndex = std::min(count, top + rows - 1);
+    for (int i = top; i <= v.LastIndex; ++i) DrawHoldingRow(i, i - top + 1);
+    v.CurrentIndex = index;
+    v.BarRow = index - top + 1;
     ToggleBar();
 }
 

@@ -42,6 +42,10 @@ void DrawScrollMarkers();
 // Nothing at the last or first holding.
 void MoveBarDown();
 void MoveBarUp();
+// The bar onto holding index (cut to the list). A holding already in the list area
+// only moves the bar; one below it is scrolled in to the last row, one above it to
+// the first row, as the arrows leave it. Nothing without holdings.
+void MoveBarTo(int index);
 
 // Back to the start state (tests).
 void ResetMainView();

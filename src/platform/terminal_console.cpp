@@ -211,6 +211,13 @@ class TerminalConsole : public Console {
             FitToTerminalLocked();
             whole = true;
         }
+        if (vis_rows_ < Rows() || vis_cols_ < Cols()) {
+            // Part of the screen would be cut off, the totals or a dialog's buttons with
+            // it: one line says so until the terminal is large enough again, and then
+            // everything is drawn whole from the cells, which kept every change.
+            ShowTooSmallLocked();
+            return;
+        }
         if (whole) {
             clearok(curscr, TRUE);
             std::fill(shown_.begin(), shown_.end(), kUnknownCell);
@@ -297,7 +304,11 @@ class TerminalConsole : public Console {
         keypad(stdscr, FALSE);
         leaveok(stdscr, FALSE);
         scrollok(stdscr, FALSE);
-        if (has_colors()) {
+        // NO_COLOR (set and not empty) asks every program for plain black and white.
+        const char* no_color = std::getenv("NO_COLOR");
+        if (no_color != nullptr && *no_color != '\0') {
+            colors_ = 0;
+        } else if (has_colors()) {
             start_color();
             use_default_colors();  // pair 0 stays the terminal's own: shorter resets
             colors_ = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : 8;
@@ -336,6 +347,19 @@ class TerminalConsole : public Console {
             vis_cols_ = Cols();
         }
         resizeterm(vis_rows_, vis_cols_);
+    }
+
+    void ShowTooSmallLocked() {
+        static constexpr char kText[] = "Fenster zu klein";
+        const int len = static_cast<int>(sizeof kText - 1);
+        werase(stdscr);
+        mvwaddnstr(stdscr, std::max(0, (vis_rows_ - 1) / 2), std::max(0, (vis_cols_ - len) / 2),
+                   kText, std::min(len, vis_cols_));
+        curs_set(0);
+        look_ = CursorLook::kUnknown;
+        wnoutrefresh(stdscr);
+        doupdate();
+        std::fill(shown_.begin(), shown_.end(), kUnknownCell);
     }
 
     void PrepareEmergencyLocked() {

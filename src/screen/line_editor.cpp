@@ -270,17 +270,22 @@ void SetEditCursor() {
     }
 }
 
-void ShowEditHelp() {
+void ShowEditHelp(const std::vector<std::string>& help_notes) {
     const int x = WhereX();
     const int y = WhereY();
     std::vector<std::string> lines;
     for (const EditBinding& b : kBindings) {
         if (b.help != nullptr) lines.push_back(Cp(b.help));
     }
-    // A blank row above the lines and one below them.
-    constexpr int kTop = 4;
-    OpenWindow(16, kTop, 64, kTop + static_cast<int>(lines.size()) + 3, Config.ColorKaufen,
-               "[Help]");
+    if (!help_notes.empty()) {
+        lines.emplace_back();
+        lines.insert(lines.end(), help_notes.begin(), help_notes.end());
+    }
+    // A blank row above the lines and one below them; row 4 unless the notes make the
+    // window too tall for that, then as high as the screen lets it start.
+    const int height = static_cast<int>(lines.size()) + 4;
+    const int top = std::max(2, std::min(4, ScreenRows() - height + 1));
+    OpenWindow(16, top, 64, top + height - 1, Config.ColorKaufen, "[Help]");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         WriteXY(2, static_cast<int>(i) + 2, lines[i], Config.ColorKaufen);
     }
@@ -289,7 +294,8 @@ void ShowEditHelp() {
     GotoXY(x, y);
 }
 
-EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed) {
+EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed,
+                     const std::vector<std::string>& help_notes) {
     width = std::clamp(width, 1, 79);
     GotoXY(x, y);
     EditState s = StartEdit(ReadScreenText(x, y, width));
@@ -309,7 +315,7 @@ EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allow
 
         if (outcome == EditOutcome::kContinue) continue;
         if (outcome == EditOutcome::kHelp) {
-            ShowEditHelp();
+            ShowEditHelp(help_notes);
             continue;
         }
         return EditResult{FieldText(s).substr(0, kMaxFieldText), outcome};

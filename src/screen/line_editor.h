@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/keys.h"
 
@@ -46,8 +47,10 @@ struct EditResult {
 };
 
 // Edits the field of width cells at (x, y) of the output window in attr.
-// help_allowed: F1 shows the key help.
-EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed);
+// help_allowed: F1 shows the key help, and below it the form's own help_notes (code
+// page 850 lines, such as the rules its fields check).
+EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed,
+                     const std::vector<std::string>& help_notes = {});
 
 // The cursor of the current mode: a line at the bottom for insert, a block for
 // overwrite.
@@ -93,6 +96,6 @@ struct EditBinding {
 std::span<const EditBinding> EditKeyTable();
 
 // The help window of F1, drawn from the key table.
-void ShowEditHelp();
+void ShowEditHelp(const std::vector<std::string>& help_notes = {});
 
 }  // namespace mardun
