@@ -170,6 +170,31 @@ TEST_F(LoopTest, KeyHelpListsEveryCommand) {
     EXPECT_EQ(help.attrs.substr((4 - 1) * 161 + (24 - 1) * 2, 2), "5F");  // row 4, col 24
 }
 
+TEST_F(LoopTest, KeyHelpScrollsOnTheLowestScreen) {
+    Open(80, 18);
+    console_->PushKeys({ScanKey(kKeyF1), ScanKey(kKeyEnd), ScanKey(kKeyUp), CharKey('x'), kAltX});
+    RunMainScreen();
+    const auto& shots = console_->snapshots;
+    ASSERT_GE(shots.size(), 5u);
+    const std::string& first = shots[1].text;
+    const std::string& last = shots[2].text;
+    const std::string& one_up = shots[3].text;
+    // The window stays between the clock's row and the bottom frame of the screen.
+    EXPECT_NE(first.find("[Tastaturbelegung]"), std::string::npos);
+    EXPECT_EQ(first.substr(0, first.find('\n')).find("Tastaturbelegung"), std::string::npos);
+    EXPECT_NE(first.find("Aktie auswählen"), std::string::npos);
+    EXPECT_EQ(first.find("beenden"), std::string::npos);
+    EXPECT_NE(first.find("▼"), std::string::npos);
+    // End shows the last line, and the marker above says more lies there.
+    EXPECT_NE(last.find("Alt-X  Mardun"), std::string::npos);
+    EXPECT_EQ(last.find("Aktie auswählen"), std::string::npos);
+    EXPECT_NE(last.find("▲"), std::string::npos);
+    EXPECT_EQ(one_up.find("Alt-X  Mardun"), std::string::npos);
+    // Any other key closes it without a trace.
+    EXPECT_EQ(shots[4].windows, 0);
+    EXPECT_EQ(shots[4].text, shots[0].text);
+}
+
 TEST_F(LoopTest, KeyTableHasAHelpLineForEveryCommandKey) {
     // Each key text fits before the description at column 9; the window has a row for
     // every line and one for its lower frame (the golden file of the help shows it).

@@ -316,6 +316,31 @@ TEST_F(ScreenLineEditor, F1ShowsTheHelpAndPutsEverythingBack) {
     EXPECT_EQ(console_->ReadRun(1, 1, 80 * 25), before);
 }
 
+TEST_F(ScreenLineEditor, HelpWithNotesScrollsOnTheLowestScreen) {
+    console_ = &UseHeadlessConsole(80, 18);
+    InitWindows();
+    OpenWindow(5, 3, 70, 12, Config.ColorKaufen, "[Test]");
+    const std::vector<std::string> notes = {"Note eins", "Note zwei", "Note drei"};
+    // F1, then End, and the script ends inside the help window: look at it there.
+    console_->PushKeys({S(kKeyF1), S(kKeyEnd)});
+    try {
+        EditField(3, 2, kField, 6, true, notes);
+        FAIL() << "the script ran out inside the help window";
+    } catch (const NoKeyboardError&) {
+    }
+    ASSERT_EQ(WindowStack().size(), 2u);
+    const int top = WindowStack().back().top;
+    const int bottom = WindowStack().back().bottom;
+    EXPECT_GE(top, 2);  // below the clock's row
+    EXPECT_LE(bottom, 18);
+    // The last note on the last line row, the first key line scrolled away, a marker
+    // above saying so.
+    EXPECT_EQ(Text(18, bottom - 2, 9), "Note drei");
+    EXPECT_NE(Text(18, top + 2, 27), Cp("Ctrl-→:        Wort rechtst"));
+    EXPECT_EQ(ToUtf8(Text(16 + 46, top + 1, 1)), "▲");
+    CloseWindow();
+}
+
 TEST_F(ScreenLineEditor, KeyTableNamesEachKeyOnce) {
     // A key listed twice would never reach its second row; Ins and Shift-Ins are two
     // keys. Keys that end editing do nothing else; the others never end it.

@@ -282,14 +282,40 @@ void ShowEditHelp(const std::vector<std::string>& help_notes) {
         lines.insert(lines.end(), help_notes.begin(), help_notes.end());
     }
     // A blank row above the lines and one below them; row 4 unless the notes make the
-    // window too tall for that, then as high as the screen lets it start.
-    const int height = static_cast<int>(lines.size()) + 4;
+    // window too tall for that, then as high as the screen lets it start. On a screen
+    // too low for all of it the lines scroll with the arrow keys.
+    const int count = static_cast<int>(lines.size());
+    const int shown = std::min(count, ScreenRows() - 5);
+    const int height = shown + 4;
     const int top = std::max(2, std::min(4, ScreenRows() - height + 1));
     OpenWindow(16, top, 64, top + height - 1, Config.ColorKaufen, "[Help]");
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        WriteXY(2, static_cast<int>(i) + 2, lines[i], Config.ColorKaufen);
+    constexpr int kInner = 64 - 16 - 1;
+    int first = 0;
+    for (;;) {
+        for (int r = 0; r < shown; ++r) {
+            WriteXY(2, r + 2, std::string(kInner - 1, ' '), Config.ColorKaufen);
+            WriteXY(2, r + 2, lines[static_cast<std::size_t>(first + r)], Config.ColorKaufen);
+        }
+        if (shown == count) {
+            WaitForKey();
+            break;
+        }
+        // The markers stand in the blank rows above and below the lines, which may fill
+        // the window's whole width.
+        WriteXY(kInner - 1, 1, first > 0 ? Cp("▲") : " ", Config.ColorKaufen);
+        WriteXY(kInner - 1, shown + 2, first + shown < count ? Cp("▼") : " ", Config.ColorKaufen);
+        const Key key = ReadKeyPress(Letters::kAsTyped, TypeAhead::kKeep);
+        if (key.IsScan(kKeyUp) || key.IsScan(kKeyPageUp) || key.IsScan(kKeyHome)) {
+            first =
+                key.IsScan(kKeyHome) ? 0 : std::max(0, first - (key.IsScan(kKeyUp) ? 1 : shown));
+        } else if (key.IsScan(kKeyDown) || key.IsScan(kKeyPageDown) || key.IsScan(kKeyEnd)) {
+            first = key.IsScan(kKeyEnd)
+                        ? count - shown
+                        : std::min(count - shown, first + (key.IsScan(kKeyDown) ? 1 : shown));
+        } else {
+            break;  // any other key closes it, as on a screen that shows it whole
+        }
     }
-    WaitForKey();
     CloseWindow();
     GotoXY(x, y);
 }
