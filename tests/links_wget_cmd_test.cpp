@@ -254,6 +254,58 @@ TEST_F(LinksWGetCmdTest, WrittenFileRunsWithoutExecutingRecordValues) {
             H_RATES + "/d/quotes.csv?s=USDEUR=X&f=sl1t1c1ghpv&e=.csv"}));
 }
 
+// A list too long for one argument of a command is fetched in parts: the first line
+// writes the file, each further one appends its answer to it, no address carries more
+// than 100,000 bytes of list, and the parts together are the whole list in order.
+// Run by the shell with a stand-in downloader, the file holds every part's answer.
+TEST_F(LinksWGetCmdTest, LongListIsFetchedInPartsThatAppendToOneFile) {
+    const std::string fake = dir_.Path("fakewget");
+    // Writes its last argument (the address) as the answer, to -O's file or standard output.
+    dir_.Write("fakewget",
+               "#!/bin/sh\nout=\nwhile [ $# -gt 1 ]; do [ \"$1\" = -O ] && out=$2; shift; "
+               "done\nif [ \"$out\" = - ]; then printf '%s\\n' \"$1\"; "
+               "else printf '%s\\n' \"$1\" > \"$out\"; fi\n");
+    ::chmod(fake.c_str(), 0755);
+    Config.WGetPath = fake;
+    Config.MardunPfad = dir_.Dir() + "/";
+    constexpr int kListings = 25000;  // 10 bytes each with its "+": about 250 KB
+    std::string whole;
+    for (int i = 0; i < kListings; ++i) {
+        const std::string wkn = std::to_string(100000 + i);
+        Add({wkn, "", "F"});
+        whole += (i > 0 ? "+" : "") + wkn + ".F";
+    }
+    const std::string head = H_GER + "/d/quotes.csv?s=";
+    const std::string tail = "&f=s4l1t1c1ghpv&e=.csv";
+    const std::string start = "\"" + fake + "\" -q -O ";
+    const std::string target = "\"" + dir_.Dir() + "/Quotes.GER\"";
+    const auto lines = Lines(WGetCmdText());
+    ASSERT_EQ(lines.size(), 3u);
+    std::string joined;
+    std::vector<std::string> answers;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::string& line = lines[k];
+        const std::string first = start + target + " \"" + head;
+        const std::string next = start + "- \"" + head;
+        const std::string& prefix = k == 0 ? first : next;
+        const std::string suffix = k == 0 ? tail + "\"" : tail + "\" >> " + target;
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line.substr(0, 200);
+        ASSERT_EQ(line.substr(line.size() - suffix.size()), suffix);
+        const std::string list =
+            line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+        EXPECT_LE(list.size(), 100000u);
+        EXPECT_GT(list.size(), 99000u * (k + 1 < lines.size()));
+        joined += (k > 0 ? "+" : "") + list;
+        answers.push_back(head + list + tail);
+    }
+    EXPECT_EQ(joined, whole);
+
+    WriteWGetCmd();
+    ASSERT_EQ(RunWGetCmd(), 0);
+    EXPECT_EQ(Lines(dir_.Read("Quotes.GER")), answers);
+}
+
 // Without WGETPATHOS2 the lines start with the wget found on PATH; a path with blanks
 // or shell characters stays one quoted word.
 TEST_F(LinksWGetCmdTest, DownloaderWordOfEveryLine) {

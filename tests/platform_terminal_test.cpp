@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -368,6 +371,58 @@ TEST_F(PtyTerminal, ATerminalTooSmallShowsOneLineThenEverythingWhole) {
     EXPECT_LE(FarthestAddress(out).first, 25);
     c.Restore();
     EXPECT_NE(TakeOutput().find("\x1b[?1049l"), std::string::npos);
+}
+
+// The key wait has no timeout: what ends it besides a key is a signal, and the signal's
+// handler runs on whichever thread it hits. Here it hits the test's thread while the
+// wait sleeps on another, so only the wake-up the handler leaves for the wait can end
+// it; a resize repaints at once and a deferred termination ends the wait with
+// QuitRequest, both with no key typed.
+TEST_F(PtyTerminal, ASignalOnAnotherThreadWakesTheKeyWait) {
+    TerminalOptions o;
+    o.in_fd = slave_;
+    o.out_fd = slave_;
+    o.term = "xterm-256color";
+    o.install_signal_handlers = true;
+    console_ = MakeTerminalConsole(80, 25, o);
+    Console& c = *console_;
+    c.WriteText(2, 2, "Oben", 0x1F);
+    c.Flush();
+    TakeOutput();
+
+    auto waiting = std::async(std::launch::async, [&c] { return c.ReadKey(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SetSize(60, 20);
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (out.find("Oben") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        out += TakeOutput();
+    }
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << "repainted while waiting for a key";
+    EXPECT_NE(out.find("Oben"), std::string::npos);
+    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "a resize is no key";
+    ASSERT_EQ(::write(master_, "x", 1), 1);
+    EXPECT_EQ(waiting.get(), 'x');
+
+    // The quit flag stays set for the rest of the process: the run ends in a child.
+    EXPECT_EXIT(
+        {
+            auto wait = std::async(std::launch::async, [&c] {
+                try {
+                    c.ReadKey();
+                } catch (const QuitRequest& quit) {
+                    std::_Exit(quit.signal == SIGTERM ? 42 : 1);
+                }
+                std::_Exit(2);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            DeferQuitSignals(true);
+            ::raise(SIGTERM);
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            std::_Exit(3);  // the wait slept through the signal
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config clang-format libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux wget
+          libbenchmark-dev hyperfine tmux wget
           nlohmann-json3-dev libpugixml-dev  # the chart answers (JSON) and rates (XML)
           dpkg-dev man-db groff-base  # the .deb (dpkg-shlibdeps) and its man page
           clang libclang-rt-14-dev strace  # fuzzers (clang, libFuzzer) and the kill tests

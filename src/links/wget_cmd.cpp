@@ -59,6 +59,13 @@ std::string DownloadLine(const std::string& target, const std::string& url) {
            "\"\n";
 }
 
+// A further part of a list that DownloadLine began: wget writes the answer to its
+// standard output, which the shell appends to the same file.
+std::string AppendingDownloadLine(const std::string& target, const std::string& url) {
+    return DownloadStart(false) + "- \"" + ShellEscape(ServedAddress(url)) + "\" >> " +
+           QuotedTarget(target) + "\n";
+}
+
 // A download that keeps the last good file: wget writes a temporary file (it creates
 // its -O file even when the answer is refused), which replaces the target only when
 // wget succeeded.
@@ -113,13 +120,29 @@ std::string ListingEntry(const TAktie& a) {
     return entry;
 }
 
-std::string JoinPlus(const std::vector<std::string>& entries) {
-    std::string out;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (k > 0) out += '+';
-        out += entries[k];
+// The most of a list that one address carries. The system takes at most 128 KiB for
+// one argument ("Argument list too long" beyond it), and the services answer a list of
+// any length piece by piece just as well.
+constexpr std::size_t kListLimit = 100000;
+
+// The download of a list of entries, joined by "+" between head and tail of the
+// address: one line while the list fits into one address, else a first line that
+// writes the file and further ones that append to it.
+std::string ListDownloadLines(const std::string& target, const std::string& head,
+                              const std::vector<std::string>& entries, const std::string& tail) {
+    std::string text;
+    std::size_t k = 0;
+    while (k < entries.size()) {
+        const bool first = k == 0;
+        std::string list = entries[k++];
+        while (k < entries.size() && list.size() + 1 + entries[k].size() <= kListLimit) {
+            list += '+';
+            list += entries[k++];
+        }
+        const std::string url = head + list + tail;
+        text += first ? DownloadLine(target, url) : AppendingDownloadLine(target, url);
     }
-    return out;
+    return text;
 }
 
 // German listings in WKN/exchange order, each listing once: the same WKN and
@@ -186,13 +209,15 @@ std::string WGetCmdText() {
     } else if (n > 0) {
         SortByWknBoerse(1, n);
         if (const auto german = GermanEntries(); !german.empty()) {
-            text += DownloadLine("Quotes.GER", std::string(QuoteHostGermany) + "/d/quotes.csv?s=" +
-                                                   JoinPlus(german) + "&f=s4l1t1c1ghpv&e=.csv");
+            text += ListDownloadLines("Quotes.GER",
+                                      std::string(QuoteHostGermany) + "/d/quotes.csv?s=", german,
+                                      "&f=s4l1t1c1ghpv&e=.csv");
         }
         ClearMarks(false);
         if (const auto us = UsEntries(); !us.empty()) {
-            text += DownloadLine("Quotes.USA", std::string(QuoteHostUSA) + "/d/quotes.csv?s=" +
-                                                   JoinPlus(us) + "&f=sl1d1t1c1ohgv&e=.csv");
+            text +=
+                ListDownloadLines("Quotes.USA", std::string(QuoteHostUSA) + "/d/quotes.csv?s=", us,
+                                  "&f=sl1d1t1c1ohgv&e=.csv");
         }
 
         SortByWaehrung(1, n);

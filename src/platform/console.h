@@ -201,7 +201,7 @@ void RestoreConsole();
 
 // Hang-up, termination and interrupt (SIGHUP, SIGTERM, SIGINT). While deferred (the
 // full screen's run), the terminal's handler only notes the signal; the next key wait
-// wakes up (within a quarter of a second) and throws QuitRequest, so the program ends
+// wakes up at once and throws QuitRequest, so the program ends
 // on its main thread: saves, gives the terminal back, exits 128 + signal. Otherwise
 // they end the program at once, with the terminal given back.
 void DeferQuitSignals(bool on);

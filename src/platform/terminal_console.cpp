@@ -74,12 +74,46 @@ void RestoreTerminalFromSignal() {
 std::atomic<bool> g_defer_quit{false};
 std::atomic<int> g_quit_signal{0};
 
+// The key wait sleeps in poll with no timeout: a resize or a noted quit signal reaches
+// it as a byte in this pipe, which poll watches beside the terminal. A flag alone would
+// be seen only at the next key, and a signal between the test of the flag and the
+// poll would be missed; the byte stays in the pipe until the wait drains it.
+std::atomic<int> g_wake_read{-1};
+std::atomic<int> g_wake_write{-1};
+
+void OpenWakePipe() {
+    if (g_wake_read >= 0) return;
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;  // then only keys wake the wait
+    g_wake_write = fds[1];
+    g_wake_read = fds[0];
+}
+
+// Safe in a signal handler: one write, errno kept. A full pipe already holds a wake-up.
+void WakeKeyWait() {
+    const int fd = g_wake_write;
+    if (fd < 0) return;
+    const int saved_errno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+    errno = saved_errno;
+}
+
+void DrainWakePipe() {
+    const int fd = g_wake_read;
+    if (fd < 0) return;
+    char buf[64];
+    while (::read(fd, buf, sizeof buf) > 0) {
+    }
+}
+
 void OnFatalSignal(int sig) {
     const int saved_errno = errno;
     if (g_defer_quit && (sig == SIGHUP || sig == SIGTERM || sig == SIGINT)) {
         // The main thread ends the run; a save here could meet one half done.
         int none = 0;
         g_quit_signal.compare_exchange_strong(none, sig);
+        WakeKeyWait();
         errno = saved_errno;
         return;
     }
@@ -95,9 +129,11 @@ void OnFatalSignal(int sig) {
 
 void OnResize(int /*sig*/) {
     g_resized = true;
+    WakeKeyWait();
 }
 
 void InstallSignalHandlers() {
+    OpenWakePipe();
     struct sigaction sa {};
     sa.sa_handler = OnFatalSignal;
     sigemptyset(&sa.sa_mask);
@@ -266,12 +302,18 @@ class TerminalConsole : public Console {
         for (;;) {
             if (decoder_.HasKey()) return decoder_.Next();
             if (restored_) throw NoKeyboardError();
-            const int timeout = decoder_.Pending() ? options_.esc_delay_ms : 250;
-            const int got = Pump(timeout);
-            if (got < 0) throw NoKeyboardError();  // the terminal is gone
-            if (got == 0 && decoder_.Pending()) decoder_.Flush();
+            // Before the wait: a wake-up drained by KeyWaiting left its flag behind.
             if (const int sig = PendingQuitSignal(); sig != 0) throw QuitRequest{sig};
-            if (g_resized) Flush();  // repaint now, not at the next key
+            if (g_resized) Flush();
+            // No timeout unless an escape sequence is half read: the wait ends with a
+            // key, a resize or a quit signal, so an idle program does not wake at all.
+            const int timeout = decoder_.Pending() ? options_.esc_delay_ms : -1;
+            bool woken = false;
+            const int got = Pump(timeout, &woken);
+            if (got < 0) throw NoKeyboardError();  // the terminal is gone
+            if (got == 0 && !woken && decoder_.Pending()) decoder_.Flush();
+            // A quit or a resize is seen at the top of the loop: a resize repaints
+            // now, not at the next key.
         }
     }
 
@@ -465,10 +507,19 @@ class TerminalConsole : public Console {
         mvwadd_wch(stdscr, row, col, &cc);
     }
 
-    int Pump(int timeout_ms) {
-        pollfd p{options_.in_fd, POLLIN, 0};
-        const int rc = ::poll(&p, 1, timeout_ms);
-        if (rc <= 0) return 0;  // nothing, or a signal (resize) came first
+    // Reads what the terminal has sent within timeout_ms (-1: until something comes).
+    // *woken tells a wake-up by a signal apart from a timeout.
+    int Pump(int timeout_ms, bool* woken = nullptr) {
+        pollfd polled[2] = {{options_.in_fd, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+        const nfds_t count = polled[1].fd >= 0 ? 2 : 1;
+        const int rc = ::poll(polled, count, timeout_ms);
+        if (rc < 0 && woken != nullptr) *woken = true;  // interrupted by a signal
+        if (rc <= 0) return 0;                          // nothing, or a signal (resize) came first
+        if (count == 2 && polled[1].revents != 0) {
+            DrainWakePipe();
+            if (woken != nullptr) *woken = true;
+        }
+        const pollfd& p = polled[0];
         if ((p.revents & POLLIN) == 0) return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) ? -1 : 0;
         char buf[256];
         const ssize_t n = ::read(options_.in_fd, buf, sizeof buf);
@@ -550,6 +601,7 @@ int PendingQuitSignal() {
 void NoteQuitSignal(int sig) {
     int none = 0;
     g_quit_signal.compare_exchange_strong(none, sig);
+    WakeKeyWait();
 }
 
 }  // namespace mardun

@@ -250,13 +250,50 @@ void UpdateHochTief(int pos) {
     if (a.Tiefstkurs <= 0) a.Tiefstkurs = a.Hoechstkurs;
 }
 
+namespace {
+
+// The rate files read during one quote file's run, by name, with the error of the read
+// (0: read): a file of a hundred US lines names "USD.EUR" a hundred times, and it does
+// not change while the run lasts. Outside a run every call reads the file.
+struct RateFile {
+    int error = 0;
+    std::string bytes;
+};
+std::unordered_map<std::string, RateFile>* g_rate_files = nullptr;
+
+class RateFilesOfRun {
+  public:
+    RateFilesOfRun() { g_rate_files = &files_; }
+    ~RateFilesOfRun() { g_rate_files = nullptr; }
+    RateFilesOfRun(const RateFilesOfRun&) = delete;
+    RateFilesOfRun& operator=(const RateFilesOfRun&) = delete;
+
+  private:
+    std::unordered_map<std::string, RateFile> files_;
+};
+
+const RateFile& ReadRateFile(const std::string& name, RateFile& uncached) {
+    if (g_rate_files != nullptr) {
+        const auto found = g_rate_files->find(name);
+        if (found != g_rate_files->end()) return found->second;
+    }
+    RateFile file;
+    file.error = ReadFileBytes(ProgramDir() + name, file.bytes, "ReadKursEUR");
+    if (g_rate_files == nullptr) return uncached = std::move(file);
+    return g_rate_files->emplace(name, std::move(file)).first->second;
+}
+
+}  // namespace
+
 bool ReadKursEUR(int pos) {
     TAktie& a = Holding(pos);
     const std::string name = a.Waehrung + ".EUR";
     // A currency text that is no plain file name is treated like a missing rate file.
     if (!IsSafeDataFileName(name)) return false;
-    std::string bytes;
-    if (ReadFileBytes(ProgramDir() + name, bytes, "ReadKursEUR") != 0) return false;
+    RateFile uncached;
+    const RateFile& file = ReadRateFile(name, uncached);
+    if (file.error != 0) return false;
+    const std::string& bytes = file.bytes;
 
     const std::string line = bytes.substr(0, bytes.find_first_of("\r\n"));
     std::string rate = line;
@@ -325,9 +362,10 @@ std::uint32_t StrToKursDatum(std::string_view text_in) {
     return PackDateTime(p);
 }
 
-void AdjustFileLineBreaks(const std::string& file_name) {
-    std::string bytes;
-    if (ReadFileBytes(file_name, bytes, "AdjustFileLineBreaks") != 0) return;
+namespace {
+
+// Rewrites the file with normalised line breaks where bytes, its content, has others.
+void RewriteLineBreaks(const std::string& file_name, const std::string& bytes) {
     std::string fixed = NormalizeLineBreaks(bytes);
     // Nothing to rewrite: the file already has the form the readers expect.
     if (fixed == bytes) return;
@@ -341,15 +379,23 @@ void AdjustFileLineBreaks(const std::string& file_name) {
     file->Commit();
 }
 
+}  // namespace
+
+void AdjustFileLineBreaks(const std::string& file_name) {
+    std::string bytes;
+    if (ReadFileBytes(file_name, bytes, "AdjustFileLineBreaks") != 0) return;
+    RewriteLineBreaks(file_name, bytes);
+}
+
 void ReadKursYahoo(const std::string& file_name) {
     SortByWknBoerse(1, HoldingCount());
-    AdjustFileLineBreaks(file_name);
-
+    // Read once: the rewrite of the line breaks and the run both work on these bytes.
     std::string bytes;
     if (int err = ReadFileBytes(file_name, bytes, "ReadKursYahoo"); err != 0) {
         WriteLog(file_name + " " + ErrorLogText("ReadKursYahoo", err));
         return;
     }
+    RewriteLineBreaks(file_name, bytes);
     ApplyQuoteText(file_name, bytes);
 }
 
@@ -357,6 +403,7 @@ void ApplyQuoteText(const std::string& file_name, std::string_view bytes) {
     const bool us = UpperCp850(file_name).find(".USA") != std::string::npos;
     // Built once per file: the lines change prices, never the keys or the order.
     const auto holdings_by_key = HoldingsByKey(us);
+    const RateFilesOfRun rate_files;
     ProgressPacer progress;
     std::string shown_key;
     int line_no = 0;

@@ -254,7 +254,9 @@ bool ShiftPressed() {
 void WaitForKey() {
     Console& console = ActiveConsole();
     while (console.KeyPressed()) console.ReadKey();
-    while (!console.KeyPressed()) console.Delay(30);
+    // Blocks in the console's key wait rather than polling: no wake-ups while the
+    // message stands.
+    console.ReadKey();
     while (console.KeyPressed()) console.ReadKey();
 }
 
