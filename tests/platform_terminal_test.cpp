@@ -392,7 +392,7 @@ TEST_F(PtyTerminal, ASignalOnAnotherThreadWakesTheKeyWait) {
 
     auto waiting = std::async(std::launch::async, [&c] { return c.ReadKey(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SetSize(60, 20);
+    SetSize(100, 30);  // larger: smaller would show "Fenster zu klein" instead
     std::string out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (out.find("Oben") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
