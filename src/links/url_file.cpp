@@ -9,6 +9,7 @@
 #include "core/program_dir.h"
 #include "core/sorting.h"
 #include "core/strings.h"
+#include "core/write_report.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
 #include "platform/cp850.h"
@@ -90,6 +91,7 @@ bool WriteURLFile() {
         file.emplace(ProgramDir() + "URL", "WriteURL");
     } catch (const FatalError& e) {
         WriteLog(ErrorLogText("WriteURL", e.ErrorNumber()));
+        ReportWriteFailure(ProgramDir() + "URL", e.ErrorNumber());
         return false;
     }
     SaveDepot();
@@ -99,6 +101,7 @@ bool WriteURLFile() {
         file->Commit();
     } catch (const FatalError& e) {
         WriteLog(ErrorLogText("WriteURL", e.ErrorNumber()));
+        ReportWriteFailure(ProgramDir() + "URL", e.ErrorNumber());
     }
     return true;
 }
