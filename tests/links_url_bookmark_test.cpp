@@ -5,16 +5,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/log.h"
+#include "core/write_report.h"
 #include "links/bookmarks.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
 #include "links/url_file.h"
+#include "links/wget_cmd.h"
 #include "platform/cp850.h"
 #include "quotes_fixture.h"
 
@@ -346,6 +350,68 @@ TEST_F(LinksBookmarkTest, FileCopyKeepsTheTargetsPermissionsAndLinks) {
     EXPECT_FALSE(dir_.Exists("x"));
     EXPECT_EQ(LogMessages(), std::vector<std::string>{"FileCopy failed " + dir_.Path("missing") +
                                                       " -> " + dir_.Path("x")});
+}
+
+// Records what the screen would show in its window.
+std::vector<std::pair<std::string, int>>& Reported() {
+    static std::vector<std::pair<std::string, int>> reported;
+    return reported;
+}
+void RecordReport(const std::string& file, int error_number) {
+    Reported().emplace_back(file, error_number);
+}
+
+// The command file, the URL file and the bookmark file's temporary copy: a file that
+// cannot be written is reported with its name and the system's error, and the run
+// goes on.
+TEST_F(LinksBookmarkTest, FilesThatCannotBeWrittenAreReported) {
+    dir_.Write("bookmarks.html", "<DL><p>\n");
+    Add({"1", "", "F"});
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"WGet.Cmd", [] { WriteWGetCmdFile(); }},
+        {"URL", [] { WriteURLFile(); }},
+        {"Bookmarks.Temp",
+         [] {
+             int error_number = 0;
+             EXPECT_EQ(WriteBookmarkFile(error_number), BookmarkResult::kTempFailed);
+         }},
+    };
+    SetWriteFailureReporter(RecordReport);
+    for (const auto& [name, write] : cases) {
+        SCOPED_TRACE(name);
+        Reported().clear();
+        {
+            const FailingCreate blocked(EISDIR);
+            write();
+        }
+        EXPECT_EQ(Reported(),
+                  (std::vector<std::pair<std::string, int>>{{dir_.Path(name), EISDIR}}));
+    }
+    SetWriteFailureReporter(nullptr);
+}
+
+// The backup "Bookmark.Htm" replaces a link planted at its name and leaves the link's
+// target alone; a backup that cannot be written is reported and the browser's file
+// still gets the new folder.
+TEST_F(LinksBookmarkTest, BackupFollowsNoLinkAndItsFailureIsReported) {
+    dir_.Write("bookmarks.html", "<DL><p>\r\n");
+    dir_.Write("victim", "precious");
+    std::filesystem::create_symlink(dir_.Path("victim"), dir_.Path("Bookmark.Htm"));
+    int error_number = 0;
+    ASSERT_EQ(WriteBookmarkFile(error_number), BookmarkResult::kDone);
+    EXPECT_EQ(dir_.Read("victim"), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_.Path("Bookmark.Htm")));
+    EXPECT_EQ(dir_.Read("Bookmark.Htm"), "<DL><p>\r\n");
+
+    std::filesystem::remove(dir_.Path("Bookmark.Htm"));
+    std::filesystem::create_directory(dir_.Path("Bookmark.Htm"));
+    SetWriteFailureReporter(RecordReport);
+    Reported().clear();
+    ASSERT_EQ(WriteBookmarkFile(error_number), BookmarkResult::kDone);
+    SetWriteFailureReporter(nullptr);
+    EXPECT_EQ(Reported(),
+              (std::vector<std::pair<std::string, int>>{{dir_.Path("Bookmark.Htm"), EISDIR}}));
+    EXPECT_NE(dir_.Read("bookmarks.html").find("Mardun</H3>"), std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/program_dir.h"
 #include "core/sorting.h"
 #include "core/version.h"
+#include "core/write_report.h"
 #include "links/bookmarks.h"
 #include "links/url_file.h"
 #include "links/wget_cmd.h"
@@ -113,6 +114,7 @@ void ClosingPhase() {
         WriteBookmark();
     }
     SetSaveFailureHandler(nullptr);
+    SetWriteFailureReporter(nullptr);
     StopClock();
     SetOutputWindow(ScreenRect{1, 1, ScreenCols(), ScreenRows()});
     SetCurrentAttr(0x07);
@@ -137,6 +139,7 @@ int EndOnSignal(int sig) {
         WriteLog(std::string("EndOnSignal ") + e.what());
     }
     SetSaveFailureHandler(nullptr);
+    SetWriteFailureReporter(nullptr);
     DeferQuitSignals(false);
     StopClock();
     RestoreConsole();

@@ -1,6 +1,8 @@
 #include "links/bookmarks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -15,6 +17,7 @@
 #include "core/number_text.h"
 #include "core/program_dir.h"
 #include "core/strings.h"
+#include "core/write_report.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
 #include "platform/cp850.h"
@@ -174,25 +177,37 @@ std::string BookmarkText(const std::string& old_text) {
     return out;
 }
 
-void FileCopy(const std::string& source, const std::string& target) {
+int FileCopy(const std::string& source, const std::string& target, LinkAtTarget link) {
+    int err = 0;
     try {
         std::string bytes;
-        if (ReadFileBytes(source, bytes, "FileCopy") == 0) {
-            const std::string real_target = ResolvedTarget(target);
+        err = ReadFileBytes(source, bytes, "FileCopy");
+        if (err == 0) {
+            const std::string real_target =
+                link == LinkAtTarget::kFollow ? ResolvedTarget(target) : target;
             // A replaced file keeps its permissions (a private bookmark file stays
-            // private); a new one gets those of its source.
+            // private); a new one gets those of its source. lstat: a link planted at a
+            // name we replace lends us nothing, not even its target's mode.
             struct stat st {};
-            const bool had_target = ::stat(real_target.c_str(), &st) == 0;
+            const bool had_target = ::lstat(real_target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
             if (!had_target && ::stat(source.c_str(), &st) != 0) st.st_mode = 0644;
             AtomicFile file(real_target, "FileCopy");
             file.Write(bytes);
             file.Commit();
-            ::chmod(real_target.c_str(), st.st_mode & 07777);
-            return;
+            // Through a descriptor opened without following links: a link put at the
+            // name after the rename does not get its target's mode changed.
+            const int fd = ::open(real_target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fchmod(fd, st.st_mode & 07777);
+                ::close(fd);
+            }
+            return 0;
         }
-    } catch (const FatalError&) {
+    } catch (const FatalError& e) {
+        err = e.ErrorNumber();
     }
     WriteLog("FileCopy failed " + source + " -> " + target);
+    return err;
 }
 
 BookmarkResult WriteBookmarkFile(int& error_number) {
@@ -212,6 +227,7 @@ BookmarkResult WriteBookmarkFile(int& error_number) {
     } catch (const FatalError& e) {
         // The browser's file and the URL file stay as they are.
         WriteLog(ErrorLogText("WriteBookmark", e.ErrorNumber()) + " " + temp_path);
+        ReportWriteFailure(temp_path, e.ErrorNumber());
         return BookmarkResult::kTempFailed;
     }
     const std::string new_text = BookmarkText(old_text);
@@ -220,13 +236,19 @@ BookmarkResult WriteBookmarkFile(int& error_number) {
         temp->Commit();
     } catch (const FatalError& e) {
         WriteLog(ErrorLogText("WriteBookmark", e.ErrorNumber()) + " " + temp_path);
+        ReportWriteFailure(temp_path, e.ErrorNumber());
         return BookmarkResult::kTempFailed;
     }
     temp.reset();
     // The order matters to the browser's file: the new version is complete, then the
     // old one is saved, and only then replaced.
-    FileCopy(Config.BookmarkFile, ProgramDir() + kBackupName);
-    FileCopy(temp_path, Config.BookmarkFile);
+    const std::string backup_path = ProgramDir() + kBackupName;
+    if (const int err = FileCopy(Config.BookmarkFile, backup_path, LinkAtTarget::kReplace)) {
+        ReportWriteFailure(backup_path, err);
+    }
+    if (const int err = FileCopy(temp_path, Config.BookmarkFile)) {
+        ReportWriteFailure(Config.BookmarkFile, err);
+    }
     EraseFile(temp_path);
     return BookmarkResult::kDone;
 }

@@ -12,7 +12,7 @@ void WriteBookmark();
 
 // Result of the file half.
 enum class BookmarkResult {
-    kDone,        // folder written (the copies may still have failed: logged)
+    kDone,        // folder written (a failed copy is logged and reported)
     kMarkerFile,  // "Netscape.!!!" present, nothing touched
     kOpenFailed,  // the bookmark file could not be read: logged, error_number set
     kTempFailed,  // "Bookmarks.Temp" could not be written: logged, nothing replaced
@@ -27,8 +27,14 @@ BookmarkResult WriteBookmarkFile(int& error_number);
 // with CR LF.
 std::string BookmarkText(const std::string& old_text);
 
-// Copies source over target, replacing it. On failure the log line
-// "FileCopy failed <source> -> <target>"; the caller goes on either way.
-void FileCopy(const std::string& source, const std::string& target);
+// What a copy does with a target that is a symbolic link: the browser's bookmark file
+// kept as a link stays one and its file gets the text (kFollow); a file of our own,
+// such as the backup, never writes through a link planted at its name (kReplace).
+enum class LinkAtTarget { kFollow, kReplace };
+
+// Copies source over target, replacing it. Returns 0, or the system error; on failure
+// the log line "FileCopy failed <source> -> <target>".
+int FileCopy(const std::string& source, const std::string& target,
+             LinkAtTarget link = LinkAtTarget::kFollow);
 
 }  // namespace mardun

@@ -10,6 +10,7 @@
 #include "core/program_dir.h"
 #include "core/sorting.h"
 #include "core/strings.h"
+#include "core/write_report.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
 #include "platform/cp850.h"
@@ -91,6 +92,7 @@ bool WriteURLFile() {
         file.emplace(ProgramDir() + "URL", "WriteURL");
     } catch (const FatalError& e) {
         WriteLog(ErrorLogText("WriteURL", e.ErrorNumber()));
+        ReportWriteFailure(ProgramDir() + "URL", e.ErrorNumber());
         return false;
     }
     SaveDepot();
@@ -102,6 +104,7 @@ bool WriteURLFile() {
         file->Commit();
     } catch (const FatalError& e) {
         WriteLog(ErrorLogText("WriteURL", e.ErrorNumber()));
+        ReportWriteFailure(ProgramDir() + "URL", e.ErrorNumber());
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include "core/program_dir.h"
 #include "core/quote_sources.h"
 #include "core/sorting.h"
+#include "core/write_report.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
 #include "platform/fatal_error.h"
@@ -249,6 +250,7 @@ bool WriteWGetCmdFile() {
         file.emplace(WGetCmdPath(), "WriteWGetCmd");
     } catch (const FatalError& e) {
         WriteLog(ErrorLogText("WriteWGetCmd", e.ErrorNumber()));
+        ReportWriteFailure(WGetCmdPath(), e.ErrorNumber());
         return false;
     }
     // Saved before the order changes, so that the depot file keeps the user's order.
@@ -270,6 +272,7 @@ bool WriteWGetCmdFile() {
     } catch (const FatalError& e) {
         // The old command file is still in place; the next write tries again.
         WriteLog(ErrorLogText("WriteWGetCmd", e.ErrorNumber()));
+        ReportWriteFailure(WGetCmdPath(), e.ErrorNumber());
     }
     file.reset();
     return true;

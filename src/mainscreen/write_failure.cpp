@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/safe_text.h"
+#include "core/write_report.h"
 #include "platform/cp850.h"
 #include "platform/error_text.h"
 #include "platform/keys.h"
@@ -48,6 +49,7 @@ bool AskRetryFailedSave(const std::string& file, int error_number) {
 
 void GuardSavesWithRetryWindow() {
     SetSaveFailureHandler(AskRetryFailedSave);
+    SetWriteFailureReporter(ShowWriteFailure);
 }
 
 void ShowWriteFailure(const std::string& file, int error_number) {

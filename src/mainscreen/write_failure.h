@@ -10,7 +10,8 @@ namespace mardun {
 // "[W]iederholen [A]bbrechen". True for W (try again), false for A or Esc.
 bool AskRetryFailedSave(const std::string& file, int error_number);
 
-// Installs AskRetryFailedSave as the depot store's failure handler for the session.
+// Installs AskRetryFailedSave as the depot store's failure handler for the session,
+// and ShowWriteFailure for the command, URL and bookmark files.
 void GuardSavesWithRetryWindow();
 
 // The error window of a file that could not be written (any key closes it).
