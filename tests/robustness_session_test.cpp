@@ -401,9 +401,10 @@ TEST_F(RobustnessSession, ControlBytesInNamesReachNoOutput) {
 }
 
 // A program directory that cannot be written (a read-only bind mount over it, in a
-// mount namespace of its own): the screen starts and says so, a change is kept in
-// memory with the retry window, Alt-X asks before it ends; an export from the command
-// line still writes to a writable target elsewhere.
+// mount namespace of its own; named by MARDUN_HOME, since an executable's directory
+// that cannot be written is not taken as the program directory at all): the screen starts and says
+// so, a change is kept in memory with the retry window, Alt-X asks before it ends; an export from
+// the command line still writes to a writable target elsewhere.
 TEST_F(RobustnessSession, ReadOnlyProgramDirectory) {
     WriteDir();
     const std::string elsewhere = fs::canonical(dir_.Dir()).parent_path().string() + "/" +
@@ -419,15 +420,16 @@ TEST_F(RobustnessSession, ReadOnlyProgramDirectory) {
     }
     const std::string before = dir_.Read("Depot.Dat");
 
-    const ProcessResult r =
-        RunProcess("/usr/bin/unshare",
-                   {"-m", "sh", "-c", mount + " && ./mardun /el1" + elsewhere + "/list.Liste 2>&1"},
-                   dir_path_);
+    const ProcessResult r = RunProcess("/usr/bin/unshare",
+                                       {"-m", "sh", "-c",
+                                        mount + " && MARDUN_HOME='" + dir_path_ +
+                                            "' ./mardun /el1" + elsewhere + "/list.Liste 2>&1"},
+                                       dir_path_);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(ReadFileOrEmpty(elsewhere + "/list.Liste").find("Alpha AG"), std::string::npos);
 
-    TmuxSession s = Start("unshare -m sh -c \"" + mount +
-                          " && exec ./mardun 2>/dev/null\"; echo \"rc=$?\"; sleep 60");
+    TmuxSession s = Start("unshare -m sh -c \"" + mount + " && MARDUN_HOME='" + dir_path_ +
+                          "' exec ./mardun 2>/dev/null\"; echo \"rc=$?\"; sleep 60");
     ASSERT_TRUE(s.Started());
     ASSERT_TRUE(s.WaitForText("Nur lesen: " + SystemErrorText(EROFS))) << s.Capture();
     s.AnswerWindow("Space");
