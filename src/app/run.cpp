@@ -59,7 +59,6 @@ void ConsolePhase(bool may_write) {
     // The locale's thousands separator is read once now: setlocale is not safe once
     // the clock thread runs, and numbers keep "." as decimal point whatever it says.
     ThousandsSeparator();
-    CurrentDepot = 1;
     CursorOff();
     InsertMode = true;
     ReadConfigFile();

@@ -177,6 +177,12 @@ bool DepotExists(int d) {
     return d >= 1 && d <= kDepotCount && !DepotName(d).empty();
 }
 
+void KeepOnlyDepot(int depot) {
+    std::erase_if(Holdings, [depot](const TAktie& a) { return a.Depot != depot; });
+    CurrentDepot = depot;
+    g_listings.valid = false;
+}
+
 void ReadAktien(int depot) {
     CurrentDepot = depot;
     Holdings.clear();

@@ -39,6 +39,9 @@ void ReadAktien(int depot);
 // The holdings of depot d as ReadAktien would load them, read from "Depot.Dat"
 // without touching the list in memory or CurrentDepot.
 std::vector<TAktie> ReadDepotRecords(int depot);
+// The list of all depots in memory cut down to depot d, which becomes the current one:
+// what a load of d would give when the file cannot take the list as it is.
+void KeepOnlyDepot(int depot);
 // Writes the list into "Depot.Dat", replacing the current depot's records there (all
 // records when CurrentDepot is 0). Holdings with the deleted bit are left out.
 // Returns 0, or the system error of the write that failed (ENOSPC, EIO, EROFS,

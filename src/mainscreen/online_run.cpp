@@ -154,9 +154,7 @@ bool OnlineRun() {
         if (!SaveDepot()) {
             // Only new quotes are lost with the others (they can be read again); the
             // current depot stays with its new quotes, to be saved with its next change.
-            std::erase_if(Holdings,
-                          [remembered](const TAktie& a) { return a.Depot != remembered; });
-            CurrentDepot = remembered;
+            KeepOnlyDepot(remembered);
         } else {
             ReadAktien(remembered);
         }
