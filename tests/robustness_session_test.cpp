@@ -280,7 +280,10 @@ TEST_F(RobustnessSession, LinksAtTemporaryNamesLeaveTheirTargetsUntouched) {
         fs::create_symlink(dir_.Path("victim/" + name), dir_.Path(name));
     }
     TmuxSession s =
-        Start("strace -f -qq -e trace=open,openat,creat -e signal=none -o trace.txt ./mardun");
+        // LeakSanitizer cannot run under ptrace: without this a sanitizer build ends 1.
+        Start(
+            "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat,creat "
+            "-e signal=none -o trace.txt ./mardun");
     ASSERT_TRUE(s.Started());
     ASSERT_TRUE(s.WaitForText("Depot: Standard", 20000)) << s.Capture();
     s.SendKeys({"Enter"});
