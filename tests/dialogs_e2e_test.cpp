@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -240,6 +242,80 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
                                             DepotName(5)};
     EXPECT_EQ(names, (std::vector<std::string>{"Standard", "Zwei", "Drei", "", ""}));
     EXPECT_EQ(dir_.Read("Depot.kq").size(), 9u * 41u);
+}
+
+// A bad number in the form, typed as a user types it: the reason stands in the field's
+// hint line and the cursor stays in the field, whichever key tries to leave it or to
+// save; the corrected form saves what the user meant ("1.234,56" is 1234.56).
+TEST_F(DialogsEndToEnd, ABadNumberIsRefusedWhereItIsTyped) {
+    TmuxOptions options;
+    options.dir = dir_.Dir();
+    TmuxSession s({dir_.Path("mardun")}, options);
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(s.WaitForText("Depot: Standard"));
+    s.SendKeys({"Enter"});
+    ASSERT_TRUE(s.WaitForText("[Aktie ändern]"));
+
+    // The form is 75 × 14 and centred: field f is on screen row 5 + f, from column 17
+    // (tmux counts from 0).
+    struct Refusal {
+        int field;
+        int tabs;  // from where the cursor stands
+        const char* typed;
+        const char* reason;
+    };
+    const Refusal refusals[] = {
+        {5, 4, "abc", "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56"},
+        {8, 2, "1.000", "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)"},
+    };
+    const char* corrections[] = {"1.234,56", "7"};
+    for (std::size_t i = 0; i < std::size(refusals); ++i) {
+        const Refusal& r = refusals[i];
+        SCOPED_TRACE(r.typed);
+        const std::string row = std::to_string(5 + r.field - 1);
+        s.SendKeys(std::vector<std::string>(static_cast<std::size_t>(r.tabs), "Tab"));
+        s.SendKeys({"M-y"});  // clears the field
+        s.SendText(r.typed);
+        s.SendKeys({"Tab"});
+        ASSERT_TRUE(s.WaitForText(r.reason)) << s.Capture();
+        const std::string line = s.Row(5 + r.field);
+        EXPECT_NE(line.find(std::string(r.typed) + " "), std::string::npos) << line;
+        const std::string cursor = s.Format("#{cursor_x},#{cursor_y}");
+        EXPECT_TRUE(cursor.ends_with("," + row)) << cursor;
+        const int x = std::atoi(cursor.c_str());
+        EXPECT_GE(x, 16);
+        EXPECT_LT(x, 26) << "inside the field's ten cells";
+
+        // Neither Ctrl-Enter (Ctrl-J here) nor Alt-S saves; the form and the reason stay.
+        // The help of F1 behind them shows that both were read before it.
+        s.SendKeys({"C-j", "M-s", "F1"});
+        ASSERT_TRUE(s.WaitForText("[Help]")) << s.Capture();
+        EXPECT_TRUE(s.WaitForText("1.234,56 = 1234.56"));
+        s.SendKeys({"x"});
+        ASSERT_TRUE(s.WaitForTextGone("[Help]"));
+        EXPECT_TRUE(s.WaitForText("[Aktie ändern]"));
+        EXPECT_TRUE(s.WaitForText(r.reason));
+        EXPECT_EQ(s.Format("#{cursor_y}"), row) << s.Format("#{cursor_x},#{cursor_y}");
+        EXPECT_EQ(DecodeRecords(dir_.Read("Depot.Dat")).size(), 3u);
+        EXPECT_EQ(FileImages(),
+                  (std::vector<std::string>{Image(alpha_), Image(beta_), Image(zeta_)}))
+            << "nothing saved";
+
+        s.SendKeys({"M-y"});
+        s.SendText(corrections[i]);
+        s.SendKeys({"Tab"});
+        ASSERT_TRUE(s.WaitForTextGone(r.reason)) << s.Capture();
+    }
+    s.SendKeys({"C-j"});
+    ASSERT_TRUE(s.WaitForTextGone("[Aktie ändern]"));
+    ASSERT_TRUE(s.WaitForText("AAA111 Alpha AG    1234.56      7")) << s.Capture();
+    s.SendKeys({"M-x"});
+    EXPECT_EQ(s.WaitForExit(), 0) << s.Capture();
+
+    TAktie changed = alpha_;
+    changed.Stueckpreis = 1234.56L;
+    changed.Stueckzahl = 7;
+    EXPECT_EQ(FileImages(), (std::vector<std::string>{Image(changed), Image(beta_), Image(zeta_)}));
 }
 
 }  // namespace
