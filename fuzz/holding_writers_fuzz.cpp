@@ -49,7 +49,7 @@ bool Expect(const std::string& text, std::size_t& pos, std::string_view what) {
 bool CommandFileIsPlain(const std::string& text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (Expect(text, pos, "wget -q -O ")) {
+        if (Expect(text, pos, "\"wget\" -q -O ")) {  // the downloader path is quoted
             pos = QuotedWord(text, pos);
             if (pos == std::string::npos || !Expect(text, pos, " ")) return false;
             pos = QuotedWord(text, pos);
