@@ -203,6 +203,84 @@ TEST_F(DepotStore, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(Wkns(DecodeRecords(dir_.Read("Depot.Dat"))), std::vector<std::string>{"old"});
 }
 
+// Saves that write nothing new leave the file alone; saves that change a byte anywhere
+// (the first record, the last one of a file larger than one piece of the writer, a
+// record fewer, one more) write the whole new image.
+TEST_F(DepotStore, ASaveWritesOnlyWhenTheImageDiffersFromTheFile) {
+    std::vector<TAktie> recs;
+    for (int i = 0; i < 700; ++i) {
+        recs.push_back(Rec("W" + std::to_string(i), 1 + i * 3 / 700));
+        recs.back().LfdNr = i;  // as a load of all depots numbers them
+    }
+    struct Case {
+        const char* name;
+        int depot;         // loaded and saved
+        void (*change)();  // on the list before the save
+        bool written;
+    } cases[] = {
+        {"all depots unchanged", 0, [] {}, false},
+        {"the last depot unchanged", 3, [] {}, false},
+        // A saved depot goes behind the others: depot 2 changes the order.
+        {"depot 2 unchanged", 2, [] {}, true},
+        {"first record", 0, [] { Holding(1).WKN = "X"; }, true},
+        {"last record", 0, [] { Holding(HoldingCount()).Stueckzahl += 1; }, true},
+        {"last record of depot 2", 2, [] { Holding(HoldingCount()).Name = "N"; }, true},
+        {"one fewer", 0, [] { EraseHolding(HoldingCount()); }, true},
+        {"one more", 3, [] { AppendHolding(Rec("neu", 3)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir_.Write("Depot.Dat", Images(recs));
+        ReadAktien(c.depot);
+        c.change();
+        const std::vector<TAktie> list = Holdings;
+        std::vector<std::string> steps;
+        SetAtomicStepHookForTesting([&](std::string_view s) { steps.emplace_back(s); });
+        EXPECT_EQ(TrySaveDepot(), 0);
+        SetAtomicStepHookForTesting(nullptr);
+        EXPECT_EQ(!steps.empty(), c.written) << ::testing::PrintToString(steps);
+        // Either way the file is what a save by the whole image gives.
+        std::string expected;
+        if (c.depot != 0) {
+            for (const TAktie& r : recs) {
+                if (r.Depot != c.depot) expected += Images({r});
+            }
+        }
+        expected += Images(list);
+        EXPECT_EQ(dir_.Read("Depot.Dat"), expected);
+        EXPECT_FALSE(dir_.Exists("Depot.$$$"));
+    }
+}
+
+// After a save of all depots a depot is cut from the list, not read again, and is what
+// the file gives: texts cut to their fields, marks cleared, deleted holdings gone.
+TEST_F(DepotStore, ADepotTakenFromTheSavedListIsWhatTheFileGives) {
+    dir_.Write("Depot.Dat", Images({Rec("a", 1), Rec("b", 2), Rec("c", 1), Rec("d", 1)}));
+    ReadAktien(0);
+    Holding(1).Name = std::string(80, 'n');  // longer than the field of 60
+    Holding(3).Markiert = true;
+    Holding(4).Status |= 1u << kStatusDeleted;
+    ASSERT_EQ(TrySaveDepot(), 0);
+    const std::string saved = dir_.Read("Depot.Dat");
+    ReadAktienFromSave(1);
+    const std::vector<TAktie> taken = Holdings;
+    ReadAktien(1);
+    EXPECT_EQ(CurrentDepot, 1);
+    ASSERT_EQ(taken.size(), Holdings.size());
+    EXPECT_EQ(Wkns(taken), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(taken[0].Name, std::string(60, 'n'));
+    EXPECT_EQ(Images(taken), Images(Holdings));
+    for (std::size_t i = 0; i < taken.size(); ++i) EXPECT_FALSE(taken[i].Markiert);
+    EXPECT_EQ(dir_.Read("Depot.Dat"), saved);
+
+    // A list changed after the save is no copy of the file: the depot is read.
+    ReadAktien(0);
+    ASSERT_EQ(TrySaveDepot(), 0);
+    AppendHolding(Rec("e", 1));
+    ReadAktienFromSave(1);
+    EXPECT_EQ(Wkns(Holdings), (std::vector<std::string>{"a", "c"}));
+}
+
 // The save killed at each of its steps: the file is always the old or the new one,
 // and the next start loads it.
 TEST_F(DepotStore, SaveKilledAtEveryStepLeavesOldOrNewFile) {

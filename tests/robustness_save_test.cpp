@@ -127,6 +127,9 @@ class Child {
         return o;
     }
 
+    // A directory of the child's own, outside the program directory.
+    const std::string& IoDir() const { return io_dir_; }
+
   private:
     std::string io_dir_;
 };
@@ -148,6 +151,41 @@ std::vector<std::string> ShimEnv(const std::optional<Fault>& f) {
         env.push_back("MARDUN_FAULT_AT=" + std::to_string(f->at));
     }
     return env;
+}
+
+// The shim counting every fsync of the child, failing none, one line each in trace.
+std::vector<std::string> FsyncTraceEnv(const std::string& trace) {
+    ::unlink(trace.c_str());
+    return {std::string("LD_PRELOAD=") + MARDUN_FAULT_SHIM, "MARDUN_FAULT_CALL=fsync",
+            "MARDUN_FAULT_AT=0", "MARDUN_FAULT_TRACE=" + trace};
+}
+
+// The files a traced child synced, in order, named within the program directory dir:
+// "." for the directory itself, a temporary file without its six random letters.
+std::vector<std::string> SyncedFiles(const std::string& trace, const std::string& dir) {
+    std::vector<std::string> out;
+    std::string text;
+    if (ReadFileBytes(trace, text, "test") != 0) return out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        // "fsync <n> <path>"
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t path_at = line.find(' ', line.find(' ') + 1) + 1;
+        std::string path = line.substr(path_at);
+        if (path == dir) {
+            path = ".";
+        } else if (path.rfind(dir + "/", 0) == 0) {
+            path = path.substr(dir.size() + 1);
+            if (const auto tmp = path.find(".tmp"); tmp != std::string::npos) {
+                path.resize(tmp + 4);
+            }
+        }
+        out.push_back(path);
+    }
+    return out;
 }
 
 std::string ErrorText(const std::string& error) {
@@ -332,7 +370,8 @@ TEST_F(RobustnessSave, CommandLineExportFailureIsReportedAndKeepsTheOldFile) {
     } cases[] = {{"/el1", "d.Standard.Liste", "ExportList"},
                  {"/es1", "d.Standard.SMS", "ExportSMS"}};
     for (const Case& c : cases) {
-        for (const char* call : {"write", "fsync", "rename"}) {
+        // An export is never synced (see below): its faults are in writing and renaming.
+        for (const char* call : {"write", "rename"}) {
             SCOPED_TRACE(std::string(c.arg) + " " + call);
             Prepare(true);
             const Outcome o = Mardun({c.arg}, ShimEnv(Fault{call, "ENOSPC", c.file}));
@@ -349,6 +388,30 @@ TEST_F(RobustnessSave, CommandLineExportFailureIsReportedAndKeepsTheOldFile) {
             EXPECT_TRUE(Leftovers().empty()) << ::testing::PrintToString(Leftovers());
         }
     }
+}
+
+TEST_F(RobustnessSave, OnlyTheDepotIsSyncedNeverAnExport) {
+    // The start saves the renumbered records: "Depot.Dat" is written through "Depot.$$$",
+    // synced, renamed and its directory synced. The export is replaced by a rename as
+    // well, but it can be made again from the depot and waits for no disk.
+    const std::string trace = child_.IoDir() + "/fsyncs";
+    for (const char* arg : {"/el1", "/es1"}) {
+        SCOPED_TRACE(arg);
+        Prepare(true);
+        const Outcome o = Mardun({arg}, FsyncTraceEnv(trace));
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_NE(dir_.Read("Depot.Dat"), OldDepotFile());
+        EXPECT_NE(dir_.Read(std::string("d.Standard.") + (arg[2] == 'l' ? "Liste" : "SMS")),
+                  kOldExport);
+        EXPECT_EQ(SyncedFiles(trace, real_dir_), (std::vector<std::string>{"Depot.$$$", "."}));
+    }
+    // A second start finds nothing to change: the file on disk is the image already,
+    // so it is neither written nor synced.
+    const std::string saved = dir_.Read("Depot.Dat");
+    const Outcome o = Mardun({"/el1"}, FsyncTraceEnv(trace));
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(dir_.Read("Depot.Dat"), saved);
+    EXPECT_EQ(SyncedFiles(trace, real_dir_), std::vector<std::string>{});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -373,13 +436,23 @@ const WriterCase kWriters[] = {
     {"wget", "WGet.Cmd", "WGet.Cmd.tmp", "WriteWGetCmd"},
 };
 
+bool Synced(const WriterCase& w) {
+    return std::string(w.action) == "save" || std::string(w.action) == "names";
+}
+
 TEST_F(RobustnessSave, EveryWriterLeavesTheOldFileOrTheNewOne) {
+    const std::string trace = child_.IoDir() + "/fsyncs";
     for (const WriterCase& w : kWriters) {
         SCOPED_TRACE(w.action);
         Prepare(true);
         const std::string old = dir_.Read(w.target);
+        // Only the depot and its names are synced; the other files have no fsync to
+        // fail (the last run below shows that none is made).
+        const std::vector<const char*> calls =
+            Synced(w) ? std::vector<const char*>{"write", "fsync", "rename"}
+                      : std::vector<const char*>{"write", "rename"};
         for (const char* error : {"ENOSPC", "EIO"}) {
-            for (const char* call : {"write", "fsync", "rename"}) {
+            for (const char* call : calls) {
                 SCOPED_TRACE(std::string(call) + " " + error);
                 const Outcome o = Driver(w.action, ShimEnv(Fault{call, error, w.temp}));
                 EXPECT_EQ(dir_.Read(w.target), old);
@@ -408,10 +481,15 @@ TEST_F(RobustnessSave, EveryWriterLeavesTheOldFileOrTheNewOne) {
                 }
             }
         }
-        const Outcome o = Driver(w.action, ShimEnv(std::nullopt));
+        const Outcome o = Driver(w.action, FsyncTraceEnv(trace));
         EXPECT_EQ(o.exit_code, 0) << o.err;
         EXPECT_NE(dir_.Read(w.target), old);
         EXPECT_TRUE(Leftovers().empty());
+        // The depot and its names reach the disk (the file, then its directory entry);
+        // nothing else is synced, also not the depot the command file saves unchanged.
+        const std::vector<std::string> expected =
+            Synced(w) ? std::vector<std::string>{w.temp, "."} : std::vector<std::string>{};
+        EXPECT_EQ(SyncedFiles(trace, real_dir_), expected);
     }
 }
 

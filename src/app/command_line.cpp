@@ -3,7 +3,6 @@
 #include <cctype>
 #include <string_view>
 
-#include "core/config.h"
 #include "core/depot_store.h"
 #include "core/file_text.h"
 #include "core/log.h"
@@ -50,8 +49,9 @@ int CommandLineExport(const std::string& arg, bool list) {
     const int depot = arg[3] - '0';
     if (!DepotExists(depot)) return 0;
     const std::string file = arg.substr(4);
-    ReadConfigFile();
-    ReadAktien(depot);
+    // The start read the configuration and all depots and saved them: the depot is
+    // cut from that list, and neither file is read a second time.
+    ReadAktienFromSave(depot);
     ApplySortSetting();
     const ExportResult result = list ? ExportList(file) : ExportSMS(file);
     // From cron a silent failure would read as success: the line and the exit code
@@ -74,7 +74,6 @@ int CommandLineAccountExport(const std::string& arg) {
         return 0;
     }
     const std::string file = arg.substr(7);
-    ReadConfigFile();
     const ExportResult result = ExportAccount(std::stoi(digits), file);
     if (!result.Written()) {
         ExportErrorLine(result.file);

@@ -1,10 +1,15 @@
 #include "core/depot_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -29,16 +34,26 @@ int g_load_sequence = 0;  // numbers LfdNr while all depots are loaded
 SaveFailureHandler g_save_failure_handler = nullptr;
 bool g_depot_unsaved = false;
 bool g_names_unsaved = false;
+// True while the list is all depots exactly as "Depot.Dat" holds them after the last
+// save: set by a save of all depots, cleared by a load and by every change of the list
+// that the store sees (a holding changed in place is the caller's to save first).
+bool g_list_as_saved = false;
 
 // "Depot.Dat" may be far larger than any outside file; the limit only keeps a
 // runaway file from taking all memory.
 constexpr std::size_t kDepotFileLimit = std::size_t{1} << 30;
 
-// Writes bytes to path by the atomic road; 0 or the system error.
-int TryWrite(const std::string& path, const char* operation, const std::string& bytes,
-             const std::string& temp_path = {}) {
+// Writes bytes to path by the atomic road, synced: the depot names are the user's own
+// data. 0 or the system error; nothing is written when the file holds them already.
+int TryWrite(const std::string& path, const char* operation, const std::string& bytes) {
     try {
-        AtomicFile file(path, operation, temp_path);
+        std::string old;
+        if (ReadFileBytes(path, old, operation) == 0 && old == bytes) return 0;
+    } catch (const FatalError&) {
+        // A file that cannot be read is no match: it is replaced.
+    }
+    try {
+        AtomicFile file(path, operation, {}, Durability::kSynced);
         file.Write(bytes);
         file.Commit();
     } catch (const FatalError& e) {
@@ -46,6 +61,140 @@ int TryWrite(const std::string& path, const char* operation, const std::string& 
     }
     return 0;
 }
+
+// Records per piece of a depot file read or written: enough to make the reads and
+// writes cheap, little memory.
+constexpr std::size_t kPieceSize = kAktieSize * 320;
+
+// The pieces of a new "Depot.Dat" image go through here, compared with the file on
+// disk on the way. As long as they match nothing is written; at the first piece that
+// differs the temporary file is made, the matching part before it is copied from the
+// old file, and from then on every piece is written. So a save that changes nothing
+// costs a read of the file and no write, sync or rename, and the image is never held
+// whole in memory.
+class DepotImageWriter {
+  public:
+    DepotImageWriter(std::string path, std::string temp_path)
+        : path_(std::move(path)), temp_(std::move(temp_path)) {
+        old_fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (old_fd_ >= 0 && (::fstat(old_fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(old_fd_);
+            old_fd_ = -1;
+        }
+        // Nothing to compare with (no file, or one that is no regular file): written
+        // from the start, and a failure shows where it always did.
+        if (old_fd_ < 0) {
+            StartWriting();
+        } else {
+            old_size_ = static_cast<std::size_t>(st.st_size);
+        }
+    }
+    ~DepotImageWriter() {
+        if (old_fd_ >= 0) ::close(old_fd_);
+    }
+    DepotImageWriter(const DepotImageWriter&) = delete;
+    DepotImageWriter& operator=(const DepotImageWriter&) = delete;
+
+    void Put(std::string_view piece) {
+        if (error_ != 0) return;
+        if (!file_) {
+            if (Matches(piece)) {
+                done_ += piece.size();
+                return;
+            }
+            StartWriting();
+            if (error_ != 0) return;
+        }
+        try {
+            file_->Write(piece);
+        } catch (const FatalError& e) {
+            Abandon(e.ErrorNumber());
+        }
+        done_ += piece.size();
+    }
+
+    // 0 when the file holds the image (written now, or already), else the system
+    // error of the write that failed; the old file then stands.
+    int Finish() {
+        if (error_ == 0 && !file_) {
+            if (done_ == old_size_) return 0;
+            StartWriting();  // the new image is a shorter head of the old file
+        }
+        if (error_ != 0) return error_;
+        try {
+            file_->Commit();
+        } catch (const FatalError& e) {
+            Abandon(e.ErrorNumber());
+        }
+        return error_;
+    }
+
+  private:
+    // True when the old file holds piece at the current offset. A read that fails
+    // counts as a difference: the file is then written.
+    bool Matches(std::string_view piece) {
+        if (done_ + piece.size() > old_size_) return false;
+        compare_.resize(piece.size());
+        return ReadOld(done_, compare_.data(), piece.size()) == 0 &&
+               std::memcmp(compare_.data(), piece.data(), piece.size()) == 0;
+    }
+
+    // Reads size bytes at offset of the old file: 0, or the errno (EIO when it ended).
+    int ReadOld(std::size_t offset, char* buf, std::size_t size) const {
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n =
+                ::pread(old_fd_, buf + got, size - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return EIO;
+            got += static_cast<std::size_t>(n);
+        }
+        return 0;
+    }
+
+    // The temporary file, with the part that matched so far copied from the old file.
+    void StartWriting() {
+        try {
+            file_.emplace(path_, "SaveDepot", temp_, Durability::kSynced);
+        } catch (const FatalError& e) {
+            Abandon(e.ErrorNumber());
+            return;
+        }
+        std::string buf;
+        for (std::size_t at = 0; at < done_ && error_ == 0;) {
+            buf.resize(std::min(kPieceSize, done_ - at));
+            // What was read a moment ago cannot be read again: the file is not what
+            // it was, and nothing may be saved on a guess of it.
+            if (const int err = ReadOld(at, buf.data(), buf.size()); err != 0) {
+                file_.reset();
+                throw FatalError("SaveDepot", path_, err);
+            }
+            try {
+                file_->Write(buf);
+            } catch (const FatalError& e) {
+                Abandon(e.ErrorNumber());
+            }
+            at += buf.size();
+        }
+    }
+
+    // The temporary file goes (its writer removes it); the old file stands.
+    void Abandon(int error_number) {
+        error_ = error_number;
+        file_.reset();
+    }
+
+    std::string path_;
+    std::string temp_;
+    int old_fd_ = -1;
+    std::size_t old_size_ = 0;
+    std::size_t done_ = 0;  // bytes of the image put so far
+    int error_ = 0;
+    std::string compare_;
+    std::optional<AtomicFile> file_;
+};
 
 // Runs try_write until it succeeds or the handler gives up; without a handler a
 // failure is fatal.
@@ -108,16 +257,20 @@ std::string DepotPath(const char* name) {
     return ProgramDir() + name;
 }
 
+// Logs a depot file whose size is not a multiple of the record: the records before the
+// tail are intact and worth keeping.
+void LogShortTail(const std::string& path, std::size_t size) {
+    if (size % kAktieSize == 0) return;
+    WriteLog(path + " " + IntText(static_cast<std::int64_t>(size)) +
+             " Bytes: kein Vielfaches von 205, " +
+             IntText(static_cast<std::int64_t>(size % kAktieSize)) + " Bytes am Ende ignoriert");
+}
+
 // Calls fn for every whole record of the bytes. A tail shorter than a record is
 // logged and dropped: the records before it are intact and worth keeping.
 template <typename Fn>
 void ForEachRecord(const std::string& bytes, const std::string& path, Fn&& fn) {
-    if (bytes.size() % kAktieSize != 0) {
-        WriteLog(path + " " + IntText(static_cast<std::int64_t>(bytes.size())) +
-                 " Bytes: kein Vielfaches von 205, " +
-                 IntText(static_cast<std::int64_t>(bytes.size() % kAktieSize)) +
-                 " Bytes am Ende ignoriert");
-    }
+    LogShortTail(path, bytes.size());
     for (TAktie& a : DecodeRecords(bytes)) fn(std::move(a));
 }
 
@@ -127,23 +280,44 @@ void AppendImage(std::string& out, const TAktie& a) {
 }
 
 // Depot field of a raw record, without decoding the rest.
-std::int32_t DepotOfImage(const std::string& bytes, std::size_t record) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + record * kAktieSize + 201;
+std::int32_t DepotOfImage(const std::uint8_t* p) {
+    p += 201;
     return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
                                      std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
 }
 
-// The records of depot d (0: all) as a load gives them to the list.
-std::vector<TAktie> RecordsOfDepot(const std::string& bytes, const std::string& path, int depot) {
-    std::vector<TAktie> out;
-    out.reserve(bytes.size() / kAktieSize);
-    ForEachRecord(bytes, path, [depot, &out](TAktie a) {
-        if (depot != 0 && a.Depot != depot) return;
-        a.Markiert = false;
-        if (a.Faktor.value() == 0) a.Faktor = 1.0L;
-        out.push_back(std::move(a));
-    });
-    return out;
+// A record as a load gives it to the list.
+void AsLoaded(TAktie& a) {
+    a.Markiert = false;
+    if (a.Faktor.value() == 0) a.Faktor = 1.0L;
+}
+
+// Appends the records of depot d (0: all) of "Depot.Dat" to out as a load gives them.
+// The file is decoded piece by piece: a large depot is never held both as bytes and
+// as records. Returns 0 or the errno of the failed open.
+int AppendRecordsOfDepot(const std::string& path, const char* operation, int depot,
+                         std::vector<TAktie>& out) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    // Room for every record: what a depot of fewer leaves unused is never touched and
+    // costs no memory.
+    if (!ec && size <= kDepotFileLimit) out.reserve(out.size() + size / kAktieSize);
+    std::size_t total = 0;
+    const int err = ReadFileInBlocks(
+        path, kPieceSize,
+        [&](std::string_view piece) {
+            total += piece.size();
+            const auto* data = reinterpret_cast<const std::uint8_t*>(piece.data());
+            for (std::size_t at = 0; at + kAktieSize <= piece.size(); at += kAktieSize) {
+                if (depot != 0 && DepotOfImage(data + at) != depot) continue;
+                out.push_back(TAktie::Decode(
+                    std::span<const std::uint8_t, kAktieSize>(data + at, kAktieSize)));
+                AsLoaded(out.back());
+            }
+        },
+        operation, kDepotFileLimit);
+    if (err == 0) LogShortTail(path, total);
+    return err;
 }
 
 }  // namespace
@@ -161,11 +335,13 @@ std::vector<TAktie> DecodeRecords(std::string_view bytes) {
 }
 
 int AppendHolding(const TAktie& holding) {
+    g_list_as_saved = false;
     Holdings.push_back(holding);
     return HoldingCount();
 }
 
 void EraseHolding(int pos) {
+    g_list_as_saved = false;
     Holdings.erase(Holdings.begin() + (pos - 1));
 }
 
@@ -178,69 +354,95 @@ bool DepotExists(int d) {
 }
 
 void KeepOnlyDepot(int depot) {
+    g_list_as_saved = false;
     std::erase_if(Holdings, [depot](const TAktie& a) { return a.Depot != depot; });
     CurrentDepot = depot;
     g_listings.valid = false;
 }
 
 void ReadAktien(int depot) {
+    g_list_as_saved = false;
     CurrentDepot = depot;
     Holdings.clear();
     g_listings.valid = false;
     if (depot == 0) g_load_sequence = 0;
 
     const std::string path = DepotPath(kDepotFile);
-    std::string bytes;
-    if (int err = ReadFileBytes(path, bytes, "ReadAktien", kDepotFileLimit); err != 0) {
+    if (int err = AppendRecordsOfDepot(path, "ReadAktien", depot, Holdings); err != 0) {
         WriteLog(ErrorLogText("ReadAktien", err));
         // Only a missing file means an empty list: a depot file that is there but
         // cannot be read must not be replaced by an empty one at the next save.
         if (err != ENOENT) throw FatalError("ReadAktien", path, err);
         return;
     }
-    Holdings = RecordsOfDepot(bytes, path, depot);
     if (depot == 0) {
         for (TAktie& a : Holdings) a.LfdNr = g_load_sequence++;
     }
 }
 
 std::vector<TAktie> ReadDepotRecords(int depot) {
-    const std::string path = DepotPath(kDepotFile);
-    std::string bytes;
-    if (int err = ReadFileBytes(path, bytes, "ReadDepotRecords"); err != 0) {
+    std::vector<TAktie> out;
+    if (int err = AppendRecordsOfDepot(DepotPath(kDepotFile), "ReadDepotRecords", depot, out);
+        err != 0) {
         // No file yet is no depot yet, nothing to report.
         if (err != ENOENT) WriteLog(ErrorLogText("ReadDepotRecords", err));
         return {};
     }
-    return RecordsOfDepot(bytes, path, depot);
+    return out;
+}
+
+void ReadAktienFromSave(int depot) {
+    if (!g_list_as_saved) {
+        ReadAktien(depot);
+        return;
+    }
+    KeepOnlyDepot(depot);
+    std::erase_if(Holdings,
+                  [](const TAktie& a) { return (a.Status & (1u << kStatusDeleted)) != 0; });
+    // Through the record image and back: what the file holds of a holding (texts cut
+    // to their fields), not what the list held.
+    for (TAktie& a : Holdings) {
+        const AktieImage image = a.Encode();
+        a = TAktie::Decode(image);
+        AsLoaded(a);
+    }
 }
 
 int TrySaveDepot() {
     const std::string path = DepotPath(kDepotFile);
-    std::string old_bytes;
-    std::string out;
+    DepotImageWriter writer(path, DepotPath(kDepotTempFile));
+    std::string piece;
+    piece.reserve(kPieceSize);
     if (CurrentDepot != 0) {
         // A missing file only means there is nothing of other depots to keep; one that
         // is there and cannot be read would lose them.
-        if (const int err = ReadFileBytes(path, old_bytes, "SaveDepot", kDepotFileLimit);
-            err != 0 && err != ENOENT) {
-            throw FatalError("SaveDepot", path, err);
-        }
-        const std::size_t whole = old_bytes.size() / kAktieSize;
-        out.reserve(old_bytes.size() + Holdings.size() * kAktieSize);
-        for (std::size_t i = 0; i < whole; ++i) {
-            if (DepotOfImage(old_bytes, i) != CurrentDepot) {
-                out.append(old_bytes, i * kAktieSize, kAktieSize);
-            }
-        }
-    } else {
-        out.reserve(Holdings.size() * kAktieSize);
+        const int err = ReadFileInBlocks(
+            path, kPieceSize,
+            [&piece, &writer](std::string_view old) {
+                const auto* data = reinterpret_cast<const std::uint8_t*>(old.data());
+                for (std::size_t at = 0; at + kAktieSize <= old.size(); at += kAktieSize) {
+                    if (DepotOfImage(data + at) != CurrentDepot) {
+                        piece.append(old.data() + at, kAktieSize);
+                    }
+                }
+                writer.Put(piece);
+                piece.clear();
+            },
+            "SaveDepot", kDepotFileLimit);
+        if (err != 0 && err != ENOENT) throw FatalError("SaveDepot", path, err);
     }
     for (const TAktie& a : Holdings) {
         if (a.Status & (1u << kStatusDeleted)) continue;
-        AppendImage(out, a);
+        AppendImage(piece, a);
+        if (piece.size() >= kPieceSize) {
+            writer.Put(piece);
+            piece.clear();
+        }
     }
-    return TryWrite(path, "SaveDepot", out, DepotPath(kDepotTempFile));
+    writer.Put(piece);
+    const int err = writer.Finish();
+    g_list_as_saved = err == 0 && CurrentDepot == 0;
+    return err;
 }
 
 bool SaveDepot() {
@@ -264,6 +466,7 @@ std::string DepotNamesFilePath() {
 }
 
 void ImportDepotFile(int depot, const std::string& path) {
+    g_list_as_saved = false;
     std::string bytes;
     if (ReadFileBytes(path, bytes, "ImportDepotFile") != 0) return;
     ForEachRecord(bytes, path, [depot](TAktie a) {
@@ -382,6 +585,7 @@ void RecoverInterruptedSave() {
 }
 
 void ResetDepotStore() {
+    g_list_as_saved = false;
     Holdings.clear();
     g_listings.valid = false;
     CurrentDepot = 1;

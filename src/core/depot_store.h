@@ -42,6 +42,10 @@ std::vector<TAktie> ReadDepotRecords(int depot);
 // The list of all depots in memory cut down to depot d, which becomes the current one:
 // what a load of d would give when the file cannot take the list as it is.
 void KeepOnlyDepot(int depot);
+// ReadAktien(d) without reading the file when the list is all depots as the last save
+// wrote them (and nothing changed a holding since): the list is cut down to depot d
+// and every holding goes through its record image, so it is what the file gives.
+void ReadAktienFromSave(int depot);
 // Writes the list into "Depot.Dat", replacing the current depot's records there (all
 // records when CurrentDepot is 0). Holdings with the deleted bit are left out.
 // Returns 0, or the system error of the write that failed (ENOSPC, EIO, EROFS,

@@ -82,11 +82,13 @@ void SetAtomicStepHookForTesting(std::function<void(std::string_view)> hook) {
     StepHook() = std::move(hook);
 }
 
-int ReadFileBytes(const std::string& path, std::string& out, std::string_view operation,
-                  std::size_t limit) {
-    out.clear();
+namespace {
+
+// Opens path for reading when it is a regular file of at most limit bytes; the
+// descriptor and the size go to fd and size. Returns 0 or the errno of the refusal.
+int OpenRegularFile(const std::string& path, std::size_t limit, int& fd, std::size_t& size) {
     // Without O_NONBLOCK a FIFO put in place of a quote file would hang the open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st {};
     int refused = 0;
@@ -101,20 +103,40 @@ int ReadFileBytes(const std::string& path, std::string& out, std::string_view op
     }
     if (refused != 0) {
         ::close(fd);
+        fd = -1;
         return refused;
     }
-    if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+    size = static_cast<std::size_t>(st.st_size);
+    return 0;
+}
+
+// One read into buf; EINTR is tried again. A failure after a successful open is fatal.
+std::size_t ReadSome(int fd, char* buf, std::size_t size, const std::string& path,
+                     std::string_view operation) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        const int err = errno;
+        ::close(fd);
+        throw FatalError(std::string(operation), path, err);
+    }
+}
+
+}  // namespace
+
+int ReadFileBytes(const std::string& path, std::string& out, std::string_view operation,
+                  std::size_t limit) {
+    out.clear();
+    int fd = -1;
+    std::size_t size = 0;
+    if (const int refused = OpenRegularFile(path, limit, fd, size); refused != 0) return refused;
+    if (size > 0) out.reserve(size);
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        const std::size_t n = ReadSome(fd, buf, sizeof buf, path, operation);
         if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            throw FatalError(std::string(operation), path, err);
-        }
-        out.append(buf, static_cast<std::size_t>(n));
+        out.append(buf, n);
         // A file that grows while it is read stops at the limit as well.
         if (out.size() > limit) {
             ::close(fd);
@@ -126,8 +148,45 @@ int ReadFileBytes(const std::string& path, std::string& out, std::string_view op
     return 0;
 }
 
-AtomicFile::AtomicFile(std::string target, std::string operation, std::string temp_path)
-    : target_(std::move(target)), operation_(std::move(operation)) {
+int ReadFileInBlocks(const std::string& path, std::size_t block,
+                     const std::function<void(std::string_view)>& fn, std::string_view operation,
+                     std::size_t limit) {
+    int fd = -1;
+    std::size_t size = 0;
+    if (const int refused = OpenRegularFile(path, limit, fd, size); refused != 0) return refused;
+    std::string buf(block, '\0');
+    std::size_t total = 0;
+    for (;;) {
+        // Fill the block whole: a short read in between must not cut a record in two.
+        std::size_t got = 0;
+        while (got < block) {
+            const std::size_t n = ReadSome(fd, buf.data() + got, block - got, path, operation);
+            if (n == 0) break;
+            got += n;
+        }
+        total += got;
+        // A file that grows while it is read stops at the limit as well.
+        if (total > limit) {
+            ::close(fd);
+            return EFBIG;
+        }
+        if (got > 0) {
+            try {
+                fn(std::string_view(buf.data(), got));
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+        }
+        if (got < block) break;
+    }
+    ::close(fd);
+    return 0;
+}
+
+AtomicFile::AtomicFile(std::string target, std::string operation, std::string temp_path,
+                       Durability durability)
+    : target_(std::move(target)), operation_(std::move(operation)), durability_(durability) {
     Step("create");
     // The new file gets the permission bits of the one it replaces: a depot file the
     // user made private stays private. A new target gets 0644 (less the umask).
@@ -159,8 +218,17 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::Write(std::string_view data) {
+    // A large piece goes out as it is: copying a whole file image into the buffer
+    // first would hold it twice.
+    if (buffer_.size() + data.size() >= kFlushSize) {
+        if (!buffer_.empty()) Flush();
+        if (data.size() >= kFlushSize) {
+            Step("write");
+            if (const int err = WriteAll(fd_, data); err != 0) Fail(err);
+            return;
+        }
+    }
     buffer_.append(data);
-    if (buffer_.size() >= 65536) Flush();
 }
 
 void AtomicFile::Flush() {
@@ -179,8 +247,11 @@ void AtomicFile::Fail(int error_number) {
 
 void AtomicFile::Commit() {
     Flush();
-    Step("fsync");
-    if (::fsync(fd_) != 0) Fail(errno);
+    const bool synced = durability_ == Durability::kSynced;
+    if (synced) {
+        Step("fsync");
+        if (::fsync(fd_) != 0) Fail(errno);
+    }
     if (::close(fd_) != 0) {
         fd_ = -1;
         Fail(errno);
@@ -196,6 +267,7 @@ void AtomicFile::Commit() {
         throw FatalError(operation_, target_, err);
     }
     committed_ = true;
+    if (!synced) return;
     Step("dirsync");
     int dir = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -36,8 +36,22 @@ inline constexpr std::size_t kOutsideFileLimit = std::size_t{64} << 20;
 int ReadFileBytes(const std::string& path, std::string& out, std::string_view operation,
                   std::size_t limit = kOutsideFileLimit);
 
-// Writes a file by the safe road: a temporary file beside it, written, flushed to disk,
-// renamed over the target, the directory flushed. Until Commit the target is untouched;
+// Whether a replaced file must reach the disk before the replacement counts as done.
+// Only what holds the user's own data is worth the wait: a file the program can make
+// again from it (an export, the command file) is still replaced whole by a rename, so
+// it is never seen half written, but a crash may leave the old one behind.
+enum class Durability { kReplaceOnly, kSynced };
+
+// ReadFileBytes for a file too large to hold twice: fn gets the file in pieces of block
+// bytes (the last one shorter; none for an empty file), so a reader of fixed-size
+// records never sees one cut in two. The same refusals and limit as ReadFileBytes.
+int ReadFileInBlocks(const std::string& path, std::size_t block,
+                     const std::function<void(std::string_view)>& fn, std::string_view operation,
+                     std::size_t limit = kOutsideFileLimit);
+
+// Writes a file by the safe road: a temporary file beside it, written, flushed to disk
+// (kSynced), renamed over the target, the directory flushed (kSynced). Until Commit the
+// target is untouched;
 // a failure removes the temporary file and throws FatalError, so the target is always
 // either the old or the new file. The temporary file is always a new file of its own
 // (never followed through a symlink, never shared with a second writer), and the
@@ -48,7 +62,8 @@ class AtomicFile {
     // ("Depot.$$$"): a file of that name left by an older save is removed first, so
     // only one writer at a time may use it (the program lock sees to that). Otherwise
     // a fresh name beside the target is made up: "<target>.tmp" and six letters.
-    AtomicFile(std::string target, std::string operation, std::string temp_path = {});
+    AtomicFile(std::string target, std::string operation, std::string temp_path = {},
+               Durability durability = Durability::kReplaceOnly);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -65,13 +80,17 @@ class AtomicFile {
     std::string target_;
     std::string temp_;
     std::string operation_;
+    static constexpr std::size_t kFlushSize = 65536;
+
     std::string buffer_;
+    Durability durability_;
     int fd_ = -1;
     bool committed_ = false;
 };
 
 // Test hook: called with the name of each step of an atomic write ("create", "write",
-// "fsync", "rename", "dirsync") before it runs. A crash test kills the process there.
+// "fsync", "rename", "dirsync"; the two syncs only for a kSynced file) before it runs. A crash test
+// kills the process there.
 void SetAtomicStepHookForTesting(std::function<void(std::string_view step)> hook);
 
 }  // namespace mardun
