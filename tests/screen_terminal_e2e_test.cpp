@@ -108,8 +108,9 @@ class ScreenTerminalE2E : public ::testing::Test {
         std::vector<std::string> argv = {self, "--gtest_also_run_disabled_tests",
                                          "--gtest_filter=ScreenTerminalDemo.DISABLED_Program"};
         if (wrapped) {
-            argv.insert(argv.begin(),
-                        {"/bin/sh", "-c", "\"$0\" \"$@\"; echo EXIT=$?; stty -a; read x"});
+            argv.insert(
+                argv.begin(),
+                {"/bin/sh", "-c", "\"$0\" \"$@\"; echo EXIT=$?; stty -a; echo STTY-END; read x"});
         }
         session_ = std::make_unique<TmuxSession>(argv, o);
         EXPECT_TRUE(session_->Started());
@@ -237,6 +238,8 @@ TEST_F(ScreenTerminalE2E, TheTerminalIsRestoredOnEveryWayOut) {
             s.SendKeys({w.key});
         }
         ASSERT_TRUE(s.WaitForText("EXIT=", 10000)) << w.name << "\n" << s.Capture();
+        // The terminal's modes are printed after the exit code: wait for all of them.
+        ASSERT_TRUE(s.WaitForText("STTY-END", 10000)) << w.name << "\n" << s.Capture();
         const std::string screen = s.Capture();
         const int code = std::atoi(screen.c_str() + screen.find("EXIT=") + 5);
         if (w.exit_code >= 0) {
