@@ -62,7 +62,8 @@ RedrawSet ShowAccount() {
     const std::vector<Booking> journal = ReadJournal();
     const int height = ScreenRows() - 2;
     const Layout layout{height - 1};
-    OpenCenteredWindow(kWidth, height, 0, Config.ColorKaufen, "[Buchungen]");
+    // From the second row to the last: the clock keeps the top line.
+    OpenCenteredWindow(kWidth, height, 2, Config.ColorKaufen, "[Buchungen]");
     std::int32_t year = CurrentYear();
     YearAccount account = ComputeYearAccount(journal, year, Config.Steuerfrei);
     int top = 0;
