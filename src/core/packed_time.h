@@ -3,6 +3,7 @@
 // month, 16..20 day), low word the time (11..15 hour, 5..10 minute, 0..4 seconds / 2).
 // 0 means no date.
 #include <cstdint>
+#include <optional>
 
 namespace mardun {
 
@@ -13,7 +14,7 @@ struct DateTimeParts {
     int hour = 0;
     int minute = 0;
     int second = 0;
-    int weekday = 0;  // 0 = Sunday; set by NowParts only, not packed
+    int weekday = 0;  // 0 = Sunday; set by LocalParts and NowParts only, not packed
 };
 
 constexpr std::uint32_t PackDateTime(const DateTimeParts& p) {
@@ -36,6 +37,9 @@ constexpr DateTimeParts UnpackDateTime(std::uint32_t v) {
     return p;
 }
 
+// The local date and time of a moment in Unix seconds; nothing where the system has
+// none for it.
+std::optional<DateTimeParts> LocalParts(std::int64_t unix_seconds);
 // The local date and time now, and as a packed value.
 DateTimeParts NowParts();
 std::uint32_t NowPacked();

@@ -1,6 +1,5 @@
 #include "quotes/chart_quotes.h"
 
-#include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -62,18 +61,10 @@ std::int64_t ExchangeDay(std::int64_t unix_seconds, std::int64_t offset) {
 std::uint32_t PackedLocalTime(std::int64_t unix_seconds) {
     // Years 1980..2107 lie well inside these bounds; beyond them localtime may fail.
     if (unix_seconds < 315532800 || unix_seconds > 4354819199) return 0;
-    const auto t = static_cast<std::time_t>(unix_seconds);
-    std::tm tm{};
-    if (localtime_r(&t, &tm) == nullptr) return 0;
-    DateTimeParts p;
-    p.year = tm.tm_year + 1900;
-    p.month = tm.tm_mon + 1;
-    p.day = tm.tm_mday;
-    p.hour = tm.tm_hour;
-    p.minute = tm.tm_min;
-    p.second = tm.tm_sec;
-    if (p.year < 1980 || p.year > 2107) return 0;
-    return PackDateTime(p);
+    const std::optional<DateTimeParts> p = LocalParts(unix_seconds);
+    if (!p) return 0;
+    if (p->year < 1980 || p->year > 2107) return 0;
+    return PackDateTime(*p);
 }
 
 // Prices quoted in a hundredth of a currency, and the currency they belong to.
