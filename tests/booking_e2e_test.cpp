@@ -20,22 +20,18 @@ class BookingEndToEnd : public ProgramDirTest {};
 
 TEST_F(BookingEndToEnd, SellBookADividendAndReadTheAccount) {
     if (!fs::exists("/usr/bin/tmux")) GTEST_SKIP() << "tmux is not installed";
-    TAktie a;
-    a.WKN = "AAA111";
-    a.Symbol = "AAA";
-    a.Name = "Alpha AG";
-    a.Boerse = "F";
-    a.Waehrung = "EUR";
-    a.Faktor = 1.0L;
-    a.Stueckpreis = 10.0L;
-    a.Stueckzahl = 100;
+    TAktie a = MakeHolding({.wkn = "AAA111",
+                            .symbol = "AAA",
+                            .boerse = "F",
+                            .name = "Alpha AG",
+                            .stueckzahl = 100,
+                            .stueckpreis = 10.0L,
+                            .kurs = 12.5L,
+                            .vortag = 12.0L});
     a.Gebuehr1 = 5.0L;
     a.Gebuehr2 = 0.25L;
     a.Gebuehr3 = 2.0L;
-    a.Kurs = 12.5L;
-    a.Vortag = 12.0L;
     a.Kaufdatum = Today() - 400;
-    a.Depot = 1;
     TAktie w = a;
     w.WKN = "WWW000";
     w.Name = "Nur beobachtet";

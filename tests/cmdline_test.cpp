@@ -19,12 +19,8 @@ class CommandLine : public testing::ProgramDirTest {
         testing::ProgramDirTest::SetUp();
         std::vector<TAktie> holdings;
         for (auto [wkn, depot] : {std::pair{"222222", 1}, {"111111", 1}, {"333333", 2}}) {
-            TAktie a;
-            a.WKN = wkn;
-            a.Name = "Aktie";
-            a.Depot = depot;
-            a.Faktor = 1.0L;
-            holdings.push_back(a);
+            holdings.push_back(testing::MakeHolding(
+                {.wkn = wkn, .waehrung = "", .name = "Aktie", .depot = depot}));
         }
         WriteTwoDepotProgramDir("SORTIEREN 1\r\n", holdings);
     }

@@ -19,20 +19,18 @@ namespace mardun::testing {
 namespace {
 
 TAktie Example(long double faktor) {
-    TAktie a;
-    a.WKN = "AAA111";
-    a.Symbol = "AAA";
-    a.Name = "Alpha AG";
-    a.Waehrung = faktor == 1.0L ? "EUR" : "USD";
-    a.Stueckpreis = 10.0L;
-    a.Stueckzahl = 100;
+    TAktie a = MakeHolding({.wkn = "AAA111",
+                            .symbol = "AAA",
+                            .waehrung = faktor == 1.0L ? "EUR" : "USD",
+                            .name = "Alpha AG",
+                            .stueckzahl = 100,
+                            .stueckpreis = 10.0L,
+                            .kurs = 12.0L,
+                            .vortag = 11.0L});
     a.Faktor = faktor;
     a.Gebuehr1 = 5.0L;
     a.Gebuehr2 = 0.25L;
     a.Gebuehr3 = 2.0L;
-    a.Kurs = 12.0L;
-    a.Vortag = 11.0L;
-    a.Depot = 1;
     return a;
 }
 

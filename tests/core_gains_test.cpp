@@ -3,6 +3,7 @@
 #include "core/depot_store.h"
 #include "core/gains.h"
 #include "core/number_text.h"
+#include "core_test_util.h"
 
 namespace mardun {
 namespace {
@@ -13,15 +14,15 @@ class Gains : public ::testing::Test {
     void TearDown() override { ResetDepotStore(); }
 
     static TAktie Example(long double faktor) {
-        TAktie a;
-        a.Stueckpreis = 10.0L;
-        a.Stueckzahl = 100;
+        TAktie a = testing::MakeHolding({.waehrung = "",
+                                         .stueckzahl = 100,
+                                         .stueckpreis = 10.0L,
+                                         .kurs = 12.0L,
+                                         .vortag = 11.0L});
         a.Faktor = faktor;
         a.Gebuehr1 = 5.0L;
         a.Gebuehr2 = 0.25L;
         a.Gebuehr3 = 2.0L;
-        a.Kurs = 12.0L;
-        a.Vortag = 11.0L;
         a.Dividende = 0.5L;
         return a;
     }

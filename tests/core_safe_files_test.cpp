@@ -79,9 +79,8 @@ TEST_F(SafeFiles, SaveFollowsNoSymlinkAndKeepsTheMode) {
     ASSERT_EQ(::symlink(dir_.Path("victim").c_str(), dir_.Path("Depot.$$$").c_str()), 0);
     dir_.Write("Depot.Dat", "");
     ASSERT_EQ(::chmod(dir_.Path("Depot.Dat").c_str(), 0600), 0);
-    TAktie a;
-    a.WKN = "840400";
-    a.Depot = 1;
+    TAktie a = testing::MakeHolding({.wkn = "840400", .waehrung = ""});
+    a.Faktor = 0.0L;  // as a bare record has it
     AppendHolding(a);
     ASSERT_EQ(TrySaveDepot(), 0);
     EXPECT_EQ(dir_.Read("victim"), "precious");

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/sorting.h"
+#include "core_test_util.h"
 
 namespace mardun {
 namespace {
@@ -19,9 +20,8 @@ class Sorting : public ::testing::Test {
     void TearDown() override { ResetDepotStore(); }
 
     static TAktie Named(const std::string& name) {
-        TAktie a;
-        a.Name = name;
-        a.Faktor = 1.0L;
+        TAktie a = testing::MakeHolding({.waehrung = "", .name = name});
+        a.Depot = 0;
         return a;
     }
     static std::string Names() {

@@ -360,12 +360,8 @@ TEST_F(ExportTest, GivenFileNamesForListAndShortMessage) {
 }
 
 TEST_F(ExportTest, OnlyWatchedLines) {
-    TAktie a;
-    a.Name = "Beobachtet";
-    a.Waehrung = "EUR";
-    a.Faktor = 1;
-    a.Kurs = 10;
-    a.Vortag = 20;
+    TAktie a = testing::MakeHolding({.name = "Beobachtet", .kurs = 10, .vortag = 20});
+    a.Depot = 0;
     a.Beobachten = true;
     AppendHolding(a);
     AppendHolding(a);
@@ -396,12 +392,8 @@ TEST_F(ExportTest, ShortMessageEntries) {
         {"Nokia", 100, 99.3L},    {"Öl AG", 10, 11},  {"", 0, 5},
     };
     for (const auto& l : lines) {
-        TAktie a;
-        a.Name = Cp(l.name);
-        a.Waehrung = "EUR";
-        a.Faktor = 1;
-        a.Vortag = l.vortag;
-        a.Kurs = l.kurs;
+        TAktie a = testing::MakeHolding({.name = Cp(l.name), .kurs = l.kurs, .vortag = l.vortag});
+        a.Depot = 0;
         AppendHolding(a);
     }
     ExportSMS("");

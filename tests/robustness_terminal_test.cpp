@@ -41,12 +41,8 @@ class RobustnessTerminal : public testing::ProgramDirTest {
         // first, so that save would write a file different from the start-up save's.
         std::vector<TAktie> holdings;
         for (auto [wkn, depot] : {std::pair{"840400", 1}, {"723610", 2}, {"519000", 1}}) {
-            TAktie a;
-            a.WKN = wkn;
-            a.Name = std::string("Aktie ") + wkn;
-            a.Faktor = 1.0L;
-            a.Depot = depot;
-            holdings.push_back(a);
+            holdings.push_back(testing::MakeHolding(
+                {.wkn = wkn, .waehrung = "", .name = std::string("Aktie ") + wkn, .depot = depot}));
         }
         WriteTwoDepotProgramDir("SORTIEREN 1\r\n", holdings);
     }
