@@ -1,8 +1,10 @@
 #include "quotes/csv_quotes.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/config.h"
@@ -40,21 +42,42 @@ bool KeyMatches(std::string_view key, const std::string& base, const std::string
     return true;
 }
 
-// The positions of the holdings under each key a quote line can name (WKN or Symbol,
-// with "." and Boerse when that is set; upper case), in list order: every line finds its
-// holdings with one look-up, so a run costs in proportion to lines plus holdings.
-// Matches what KeyMatches accepts.
-std::unordered_map<std::string, std::vector<int>> HoldingsByKey(bool by_symbol) {
-    std::unordered_map<std::string, std::vector<int>> index;
-    index.reserve(static_cast<std::size_t>(HoldingCount()));
-    for (int i = 1; i <= HoldingCount(); ++i) {
-        const TAktie& a = Holding(i);
-        std::string key = UpperCp850(by_symbol ? a.Symbol : a.WKN);
-        if (!a.Boerse.empty()) key += '.' + UpperCp850(a.Boerse);
-        index[std::move(key)].push_back(i);
+// The holdings under each key a quote line can name (WKN or Symbol, with "." and
+// Boerse when that is set; upper case), as (hash of the key, position) sorted: every
+// line finds its holdings with one binary search, so a run costs in proportion to lines
+// plus holdings, and the index takes 16 bytes a holding. Equal hashes are told apart by
+// KeyMatches; within one hash the positions ascend, so holdings are updated in list
+// order, as a pass over the list did.
+class HoldingKeyIndex {
+  public:
+    explicit HoldingKeyIndex(bool by_symbol) : by_symbol_(by_symbol) {
+        entries_.reserve(static_cast<std::size_t>(HoldingCount()));
+        for (int i = 1; i <= HoldingCount(); ++i) {
+            const TAktie& a = Holding(i);
+            std::string key = UpperCp850(by_symbol ? a.Symbol : a.WKN);
+            if (!a.Boerse.empty()) key += '.' + UpperCp850(a.Boerse);
+            entries_.emplace_back(Hash(key), i);
+        }
+        std::sort(entries_.begin(), entries_.end());
     }
-    return index;
-}
+
+    // Calls fn(position) for every holding that key names, in list order.
+    template <typename Fn>
+    void ForEachNamed(std::string_view key, Fn&& fn) const {
+        const std::uint64_t h = Hash(UpperCp850(key));
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{h, 0});
+        for (; it != entries_.end() && it->first == h; ++it) {
+            const TAktie& a = Holding(it->second);
+            if (KeyMatches(key, by_symbol_ ? a.Symbol : a.WKN, a.Boerse)) fn(it->second);
+        }
+    }
+
+  private:
+    static std::uint64_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+    bool by_symbol_;
+    std::vector<std::pair<std::uint64_t, int>> entries_;
+};
 
 // A price or change: sign, digits, fraction, exponent, blanks around; anything else,
 // "N/A" and the empty field included, cannot be read.
@@ -175,21 +198,21 @@ void ApplyUsLine(int pos, std::string rest) {
     if (a.Waehrung != "EUR") ReadKursEUR(pos);
 }
 
-// The lines of a file whose breaks are all CR LF; a last line without a break counts,
-// nothing after a final break does.
-std::vector<std::string> SplitCrLfLines(const std::string& bytes) {
-    std::vector<std::string> lines;
+// fn for each line of a file whose breaks are all CR LF; a last line without a break
+// counts, nothing after a final break does. One line at a time: a quote file of any
+// size is never held as a list of lines beside its bytes.
+template <typename Fn>
+void ForEachCrLfLine(const std::string& bytes, Fn&& fn) {
     std::size_t start = 0;
     while (start < bytes.size()) {
         const std::size_t end = bytes.find("\r\n", start);
         if (end == std::string::npos) {
-            lines.push_back(bytes.substr(start));
+            fn(bytes.substr(start));
             break;
         }
-        lines.push_back(bytes.substr(start, end - start));
+        fn(bytes.substr(start, end - start));
         start = end + 2;
     }
-    return lines;
 }
 
 }  // namespace
@@ -402,22 +425,20 @@ void ReadKursYahoo(const std::string& file_name) {
 void ApplyQuoteText(const std::string& file_name, std::string_view bytes) {
     const bool us = UpperCp850(file_name).find(".USA") != std::string::npos;
     // Built once per file: the lines change prices, never the keys or the order.
-    const auto holdings_by_key = HoldingsByKey(us);
+    const HoldingKeyIndex holdings_by_key(us);
     const RateFilesOfRun rate_files;
     ProgressPacer progress;
     std::string shown_key;
     int line_no = 0;
     // Normalised once more in memory: the rewrite of the file is skipped where it
     // could not be written, and the lines must split the same way in that case.
-    for (const std::string& line : SplitCrLfLines(NormalizeLineBreaks(bytes))) {
+    ForEachCrLfLine(NormalizeLineBreaks(bytes), [&](const std::string& line) {
         ++line_no;
         std::string rest = line;
         const std::string key = NextField(rest);
         if (us && progress.Due()) ShowCsvProgress(file_name, key, line_no);
         if (us) shown_key = key;
-        const auto found = holdings_by_key.find(UpperCp850(key));
-        if (found == holdings_by_key.end()) continue;
-        for (const int i : found->second) {
+        holdings_by_key.ForEachNamed(key, [&](int i) {
             try {
                 if (us) {
                     ApplyUsLine(i, line);
@@ -428,8 +449,8 @@ void ApplyQuoteText(const std::string& file_name, std::string_view bytes) {
                 WriteLog("ReadKursYahoo Auswertungsfehler: " + file_name + ": Zeile " +
                          IntText(line_no));
             }
-        }
-    }
+        });
+    });
     // The window ends on the last line, whatever the pace skipped.
     if (us && line_no > 0 && progress.Skipped()) ShowCsvProgress(file_name, shown_key, line_no);
 }
