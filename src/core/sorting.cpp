@@ -2,7 +2,9 @@
 
 #include <array>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/config.h"
 #include "core/depot_store.h"
@@ -14,30 +16,43 @@ namespace mardun {
 namespace {
 
 // The quicksort every order uses. KeyOf computes a holding's key; Before(a, b) says
-// that key a comes before key b in the wanted direction. The pivot key is a copy, so
-// exchanges do not change it; price keys are computed anew at every comparison.
-template <typename KeyOf, typename Before>
-void QuickSort(int lo, int hi, KeyOf key_of, Before before) {
+// that key a comes before key b in the wanted direction. Every key is computed once,
+// before the sort, and moves with its holding: a key built anew at every comparison
+// (upper-cased texts, each a new string) cost more than the comparisons themselves.
+// The comparisons and exchanges are those of computing the keys each time, so the
+// order, ties included, is the same. The pivot key is a copy, so exchanges do not
+// change it.
+template <typename Key, typename Before>
+void QuickSort(int lo, int hi, std::vector<Key>& keys, int base, Before before) {
     int i = lo;
     int j = hi;
-    const auto x = key_of(Holding((lo + hi) / 2));
+    const Key x = keys[static_cast<std::size_t>((lo + hi) / 2 - base)];
+    const auto key = [&keys, base](int at) -> const Key& {
+        return keys[static_cast<std::size_t>(at - base)];
+    };
     do {
-        while (before(key_of(Holding(i)), x)) ++i;
-        while (before(x, key_of(Holding(j)))) --j;
+        while (before(key(i), x)) ++i;
+        while (before(x, key(j))) --j;
         if (i <= j) {
             std::swap(Holding(i), Holding(j));
+            std::swap(keys[static_cast<std::size_t>(i - base)],
+                      keys[static_cast<std::size_t>(j - base)]);
             ++i;
             --j;
         }
     } while (i <= j);
-    if (lo < j) QuickSort(lo, j, key_of, before);
-    if (i < hi) QuickSort(i, hi, key_of, before);
+    if (lo < j) QuickSort(lo, j, keys, base, before);
+    if (i < hi) QuickSort(i, hi, keys, base, before);
 }
 
 template <typename KeyOf, typename Before>
 void Sort(int lo, int hi, KeyOf key_of, Before before) {
     if (lo >= hi) return;
-    QuickSort(lo, hi, key_of, before);
+    using Key = std::decay_t<decltype(key_of(Holding(lo)))>;
+    std::vector<Key> keys;
+    keys.reserve(static_cast<std::size_t>(hi - lo + 1));
+    for (int at = lo; at <= hi; ++at) keys.push_back(key_of(Holding(at)));
+    QuickSort(lo, hi, keys, lo, before);
 }
 
 // Character codes compared as unsigned bytes: umlauts (0x80 and up) sort after letters.
