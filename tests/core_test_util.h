@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.h"
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/program_dir.h"
@@ -65,6 +66,21 @@ class FailingCreate {
     FailingCreate(const FailingCreate&) = delete;
     FailingCreate& operator=(const FailingCreate&) = delete;
 };
+
+// The stock the end-to-end tests run the program on: 100 units bought at 40.00 on
+// 03.04.2000 in Frankfurt, quoted at 42.00 after 41.00.
+inline TAktie EndToEndStock(const std::string& wkn, const std::string& name, int depot) {
+    TAktie a = MakeHolding({.wkn = wkn,
+                            .boerse = "F",
+                            .name = name,
+                            .depot = depot,
+                            .stueckzahl = 100,
+                            .stueckpreis = 40.0L,
+                            .kurs = 42.0L,
+                            .vortag = 41.0L});
+    a.Kaufdatum = DayNumber(3, 4, 2000);
+    return a;
+}
 
 class TempProgramDir {
   public:

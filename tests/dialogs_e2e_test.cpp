@@ -21,15 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TAktie Holding(const std::string& wkn, const std::string& name, int depot) {
-    TAktie a = MakeHolding({.wkn = wkn,
-                            .boerse = "F",
-                            .name = name,
-                            .depot = depot,
-                            .stueckzahl = 100,
-                            .stueckpreis = 40.0L,
-                            .kurs = 42.0L,
-                            .vortag = 41.0L});
-    a.Kaufdatum = DayNumber(3, 4, 2000);
+    TAktie a = EndToEndStock(wkn, name, depot);
     a.Hoechstkurs = 60.0L;
     a.Tiefstkurs = 20.0L;
     a.Dividende = 2.0L;

@@ -31,19 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TAktie Stock(const std::string& wkn, const std::string& name, int depot) {
-    TAktie a = MakeHolding({.wkn = wkn,
-                            .boerse = "F",
-                            .name = name,
-                            .depot = depot,
-                            .stueckzahl = 100,
-                            .stueckpreis = 40.0L,
-                            .kurs = 42.0L,
-                            .vortag = 41.0L});
-    a.Kaufdatum = DayNumber(3, 4, 2000);
-    return a;
-}
-
 // Bytes below 0x20 and DEL, except the CR LF pairs a text format ends its lines with.
 std::string ControlBytesIn(const std::string& text) {
     std::string found;
@@ -73,9 +60,9 @@ class RobustnessSession : public ProgramDirTest {
     }
 
     void WriteDir(const std::string& config = "SORTIEREN 1\r\n") {
-        WriteTwoDepotProgramDir(config,
-                                {Stock("BBB222", "Beta AG", 1), Stock("AAA111", "Alpha AG", 1),
-                                 Stock("ZZZ999", "Zeta AG", 2)});
+        WriteTwoDepotProgramDir(
+            config, {EndToEndStock("BBB222", "Beta AG", 1), EndToEndStock("AAA111", "Alpha AG", 1),
+                     EndToEndStock("ZZZ999", "Zeta AG", 2)});
     }
 
     TmuxSession Start(const std::string& shell_line) const {
@@ -337,9 +324,9 @@ TEST_F(RobustnessSession, LinksAtTemporaryNamesLeaveTheirTargetsUntouched) {
 // (the export's start reads every quote file): the run ends at once, the log says
 // what it skipped, the export is written.
 TEST_F(RobustnessSession, SpecialFilesAsQuoteFilesDoNotHangTheStart) {
-    TAktie fund = Stock("847101", "Fonds", 1);
+    TAktie fund = EndToEndStock("847101", "Fonds", 1);
     fund.Boerse = "DFK";
-    TAktie dollar = Stock("AAPL", "Apple", 1);
+    TAktie dollar = EndToEndStock("AAPL", "Apple", 1);
     dollar.Symbol = "AAPL";
     dollar.Waehrung = "USD";
     WriteTwoDepotProgramDir("SORTIEREN 1\r\n", {fund, dollar});
@@ -364,8 +351,8 @@ TEST_F(RobustnessSession, SpecialFilesAsQuoteFilesDoNotHangTheStart) {
 // stays one line.
 TEST_F(RobustnessSession, ControlBytesInNamesReachNoOutput) {
     const std::string evil = "Evil\x1b]0;pwn\x07\r\nAG\x7f";
-    TAktie a = Stock("AAA111", evil, 1);
-    TAktie b = Stock("BBB222", "Beta", 1);
+    TAktie a = EndToEndStock("AAA111", evil, 1);
+    TAktie b = EndToEndStock("BBB222", "Beta", 1);
     b.Symbol = "B\x1b[2J";
     b.Waehrung = "U\x1bS";  // the rate file's name is refused, and the log says so
     WriteTwoDepotProgramDir("SORTIEREN 1\r\n", {a, b});
