@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/depot_store.h"
+#include "core/listings.h"
 #include "fuzz_support.h"
 #include "links/bookmarks.h"
 #include "platform/files.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/depot_store.h"
+#include "core/listings.h"
 #include "core_test_util.h"
 #include "platform/fatal_error.h"
 #include "platform/files.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/depot_store.h"
+#include "core/listings.h"
 #include "core_test_util.h"
 
 namespace mardun::testing {

@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/listings.h"
 #include "links/bookmarks.h"
 #include "platform/cp850.h"
 #include "quotes_fixture.h"

@@ -12,6 +12,7 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/listings.h"
 #include "core/log.h"
 #include "core/write_report.h"
 #include "links/bookmarks.h"

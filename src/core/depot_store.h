@@ -84,10 +84,6 @@ void ReadDepotNames(bool create = true);
 
 void SetStatus(int pos, int bit, bool on);
 bool HasStatus(int pos, int bit);
-// The once-per-listing test: true when an earlier holding with the same Symbol and
-// Waehrung has been seen since the last ClearMarks.
-bool IsDuplicateQuote(int pos);
-void ClearMarks(bool value);
 
 // At start: a "Depot.$$$" without "Depot.Dat" is the complete file of a save that was
 // interrupted between erase and rename (older versions erased first) and becomes

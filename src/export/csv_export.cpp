@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/file_text.h"
+#include "core/listings.h"
 #include "core/log.h"
 #include "core/number_text.h"
 #include "core/safe_text.h"

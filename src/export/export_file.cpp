@@ -2,6 +2,7 @@
 
 #include "core/depot_store.h"
 #include "core/file_text.h"
+#include "core/listings.h"
 #include "core/program_dir.h"
 #include "core/safe_text.h"
 #include "export/exports.h"

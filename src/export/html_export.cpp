@@ -5,6 +5,7 @@
 #include "core/depot_store.h"
 #include "core/file_text.h"
 #include "core/gains.h"
+#include "core/listings.h"
 #include "core/number_text.h"
 #include "core/strings.h"
 #include "core/version.h"

@@ -1,6 +1,7 @@
 // The record file that another installation reads back with its import dialog.
 #include "calendar/calendar.h"
 #include "core/depot_store.h"
+#include "core/listings.h"
 #include "export/export_file.h"
 #include "export/exports.h"
 

@@ -6,6 +6,7 @@
 #include "core/depot_store.h"
 #include "core/file_text.h"
 #include "core/gains.h"
+#include "core/listings.h"
 #include "core/safe_text.h"
 #include "export/export_file.h"
 #include "export/exports.h"

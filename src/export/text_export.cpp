@@ -7,6 +7,7 @@
 #include "core/file_text.h"
 #include "core/gains.h"
 #include "core/grouped_number.h"
+#include "core/listings.h"
 #include "core/number_text.h"
 #include "core/packed_time.h"
 #include "export/export_file.h"

@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/data_file_name.h"
 #include "core/depot_store.h"
+#include "core/listings.h"
 #include "core/log.h"
 #include "core/program_dir.h"
 #include "core/quote_sources.h"
