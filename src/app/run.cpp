@@ -54,7 +54,8 @@ constexpr int kLockWaitMs = 2000;
 
 // Steps before the screen: configuration, depots, the quotes the last download left.
 // may_write is false while another process holds the program lock: then "Depot.Dat"
-// is read as saved, nothing is imported and nothing written.
+// is read as saved, nothing is imported and nothing written. The quotes are applied
+// in memory; their save waits for the first frame (ShowFirstFrameAndSave).
 void ConsolePhase(bool may_write) {
     // The locale's thousands separator is read once now: setlocale is not safe once
     // the clock thread runs, and numbers keep "." as decimal point whatever it says.
@@ -67,9 +68,29 @@ void ConsolePhase(bool may_write) {
     ReadAktien(0);
     if (!may_write) return;
     ReadQuotes();
+}
+
+// The start's save of the quotes applied in memory: before an export of the command
+// line, which exports what is saved, and after the first frame for the screen.
+void SaveAfterQuotes() {
     // All depots: CurrentDepot is 0 after ReadAktien(0). Only quotes are new here;
     // a save that fails keeps the old file, is logged, and stops nobody.
     if (const int err = TrySaveDepot(); err != 0) WriteLog(ErrorLogText("SaveDepot", err));
+}
+
+// The first frame shows depot 1 as the start's save will leave it, and only then is
+// the save made: the user sees the screen without waiting for the disk.
+void ShowFirstFrameAndSave() {
+    std::vector<TAktie> all = SetAsideForDepot(1);
+    ApplySortSetting();
+    InitMainScreen();
+    DrawScrollMarkers();
+    DrawHoldingDetails(MainView.CurrentIndex);
+    MainView.DetailIndex = MainView.CurrentIndex;
+    FlushScreen();
+    PutBackAllDepots(std::move(all));
+    SaveAfterQuotes();
+    ReadAktienFromSave(1);
 }
 
 // The reason the program directory cannot be written, or nothing.
@@ -82,13 +103,19 @@ bool GiveUpSilently(const std::string&, int) {
     return false;
 }
 
-// The full screen from the frame to Alt-X.
-void ScreenPhase() {
+// The full screen from the frame to Alt-X. save_pending: the quotes read at start
+// are in memory only.
+void ScreenPhase(bool save_pending) {
+    FollowTerminalWithMainScreen();
     SetCurrentAttr(Config.ColorNormal);
     ClrScr();
     StartClock();
     DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
-    ReadAktien(1);
+    if (save_pending) {
+        ShowFirstFrameAndSave();
+    } else {
+        ReadAktien(1);
+    }
     ApplySortSetting();
     GuardSavesWithRetryWindow();
     if (const auto reason = ReadOnlyReason()) {
@@ -188,7 +215,9 @@ int RunMardun(int argc, char** argv) {
     InitCalendar();
     ClipboardInit();
 
-    ConsolePhase(lock != LockResult::kHeld);
+    const bool may_write = lock != LockResult::kHeld;
+    ConsolePhase(may_write);
+    if (may_write && CommandLineEndsRun(args)) SaveAfterQuotes();
 
     SetCurrentAttr(0x07);
     if (auto exit_code = HandleCommandLine(args)) return *exit_code;
@@ -199,7 +228,7 @@ int RunMardun(int argc, char** argv) {
     }
     DeferQuitSignals(true);
     try {
-        ScreenPhase();
+        ScreenPhase(may_write);
         ClosingPhase();
     } catch (const QuitRequest& quit) {
         return EndOnSignal(quit.signal);
