@@ -94,8 +94,10 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     EXPECT_TRUE(s.Row(5).starts_with("│CCC333 Gamma AG      12.50     10")) << s.Row(5);
     EXPECT_TRUE(fs::exists(dir_.Path("WGet.Cmd")));
 
-    // Enter: change it, 20 units; Esc in a second visit keeps them.
-    ASSERT_TRUE(s.PressEach({"Down", "Down", "Enter"}));
+    // The bar stands on the new holding: Enter changes it, 20 units; Esc in a second
+    // visit keeps them.
+    EXPECT_TRUE(s.WaitForText("Name: Gamma AG")) << s.Capture();
+    s.SendKeys({"Enter"});
     ASSERT_TRUE(s.WaitForText("[Aktie ändern]"));
     s.SendKeys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
     s.SendText("20");
