@@ -520,6 +520,25 @@ TEST_F(LoopTest, OnlineRunSaysWhatItGot) {
     EXPECT_EQ(static_cast<long double>(Holding(1).Kurs), RoundReal48(123.45L));
 }
 
+// The list is drawn anew under the online run's window; the mark that more holdings
+// lie below stays on the frame while the window waits.
+TEST_F(LoopTest, TheScrollMarkStaysUnderTheOnlineWindow) {
+    std::vector<TAktie> all;
+    for (int i = 1; i <= 12; ++i) all.push_back(MakeHolding(std::to_string(100 + i), "Aktie"));
+    WriteDepots(all, 1);
+    dir_.Write("WGet.Cmd", ":\n");
+    console_->PushKeys({CharKey('w'), CharKey(' '), kAltX});
+    RunMainScreen();
+    const auto& shots = console_->snapshots;
+    const auto window =
+        std::find_if(shots.begin(), shots.end(), [](const Snapshot& s) { return s.windows == 1; });
+    ASSERT_NE(window, shots.end());
+    ASSERT_NE(window->text.find("[Online]"), std::string::npos) << window->text;
+    std::size_t row_start = 0;
+    for (int row = 1; row < 4; ++row) row_start = window->text.find('\n', row_start) + 1;
+    EXPECT_EQ(window->text.substr(row_start, 3), "▼") << window->text;
+}
+
 TEST_F(LoopTest, AfterDepotDialogSavesOnlyWhenTheDepotChanged) {
     ThreeDepotsWithGaps(1);
     Holding(1).Stueckzahl = 44;
