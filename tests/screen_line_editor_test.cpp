@@ -93,13 +93,15 @@ TEST_F(ScreenLineEditor, ASelectedTextGoesWholeUnderTheFirstKeyThatChangesIt) {
         {"Home, typed", {S(kKeyHome), C('x')}, "x1.000  ", 1},
         {"Left, Backspace", {S(kKeyLeft), C(8)}, "1.00    ", 3},
         {"Alt-C, Ins, typed", {S(kKeyAltC), S(kKeyIns), C('9')}, "9       ", 1},
+        // The rules looked up first: typing still replaces the text.
+        {"F1, typed", {S(kKeyF1), C('x'), C('2')}, "2       ", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InsertMode = true;
         std::vector<Key> keys = c.keys;
         keys.push_back(C('\r'));
-        const EditResult result = Edit("1.000", 8, keys, false, EditStart::kSelected);
+        const EditResult result = Edit("1.000", 8, keys, true, EditStart::kSelected);
         EXPECT_EQ(Field(), c.field);
         EXPECT_EQ(result.text, FieldText(StartEdit(c.field)));
         EXPECT_EQ(CursorCell(), c.cursor);
