@@ -29,6 +29,8 @@ YearAccount ComputeYearAccount(const std::vector<Booking>& journal, std::int32_t
 std::string AccountHeaderLine();
 std::string AccountRow(const Booking& b);
 std::vector<std::string> AccountSumLines(const YearAccount& account, std::int32_t steuerfrei);
+// What the account says for a year without bookings.
+std::string NoBookingsText(std::int32_t year);
 // The whole account as text: title, column header, one row per booking, the sums.
 std::vector<std::string> AccountText(const YearAccount& account, std::int32_t steuerfrei);
 
