@@ -1,5 +1,6 @@
 #include "screen/error_window.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/config.h"
@@ -38,6 +39,22 @@ void ShowErrorWindow(int width, int height, std::string_view title,
         bool highlighted;
         int col;
     };
+    // A word too long for the window (a path) widens it, up to the screen's width; only
+    // a longer one is broken inside.
+    std::size_t longest = 0;
+    for (const ErrorLine& line : lines) {
+        if (line.col != 0) continue;
+        std::size_t start = 0;
+        while (start <= line.text.size()) {
+            std::size_t end = line.text.find(' ', start);
+            if (end == std::string::npos) end = line.text.size();
+            longest = std::max(longest, end - start);
+            start = end + 1;
+        }
+    }
+    if (static_cast<int>(longest) + 4 > width) {
+        width = std::min(static_cast<int>(longest) + 4, ScreenCols() - 2);
+    }
     const auto wrap = static_cast<std::size_t>(width > 4 ? width - 4 : 1);
     std::vector<Placed> placed;
     int extra = 0;
