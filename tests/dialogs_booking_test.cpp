@@ -1,12 +1,15 @@
 // The sale and the dividend form on the headless console: a field refuses what is no
 // value where it is typed, and the preview follows the form, discreet mode and the
 // width of its fields.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 #include "calendar/calendar.h"
 #include "core/config.h"
 #include "dialogs_test_util.h"
+#include "mainscreen/account_window.h"
 #include "mainscreen/booking_form.h"
 #include "mainscreen/dividend_dialog.h"
 #include "mainscreen/main_view.h"
@@ -153,9 +156,21 @@ TEST_F(DialogsBooking, PreviewsHideAmountsInDiscreetModeAndShowStarsWhenTooWide)
     EXPECT_EQ(sale_preview(), line("Erlös **********  Einstand **********  Gewinn ********** EUR"));
 }
 
+TEST_F(DialogsBooking, TheAccountOfAJournalThatCannotBeReadIsNoEmptyYear) {
+    ASSERT_EQ(::mkfifo(dir_.Path("Buchungen.csv").c_str(), 0644), 0);
+    RUN_UNTIL_KEYS_END(ShowAccount());
+    std::string shown;
+    for (int row = 1; row <= 25; ++row) shown += Text(1, row, 80) + "\n";
+    EXPECT_NE(shown.find("Buchungen.csv kann nicht gelesen werden: Invalid argument"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("Keine Buchungen"), std::string::npos) << shown;
+}
+
 TEST_F(DialogsBooking, ALongErrorIsWrappedNeverCut) {
-    // A path deep enough to fill the row on its own, and the system's long text.
-    const std::string file = "/home/anna/depots/firma/unterordner/noch-einer/Buchungen.csv";
+    // A path too long for the window (it widens), and the system's long text (wrapped).
+    const std::string file =
+        "/home/anna/depots/firma-und-familie/unterordner/noch-einer/Buchungen.csv";
     RUN_UNTIL_KEYS_END(ShowBookingError(file + " nicht geschrieben: Too many levels of "
                                                "symbolic links"));
     std::string shown;

@@ -82,7 +82,7 @@ std::string PreviewAmount(const std::optional<std::string>& amount, int width) {
 }
 
 void ShowBookingError(const std::string& message) {
-    ShowErrorWindow(60, 4, "[Fehler]", {{1, message, true}, {3, "Weiter mit beliebiger Taste"}});
+    ShowErrorWindow(70, 4, "[Fehler]", {{1, message, true}, {3, "Weiter mit beliebiger Taste"}});
 }
 
 void ShowJournalUnreadable(int error_number) {
