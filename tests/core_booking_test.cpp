@@ -179,7 +179,10 @@ TEST_F(Journal, NewFileStartsWithAByteOrderMarkAndNumbersTheBookings) {
     ASSERT_EQ(AppendBooking(SaleOf(a, {15, 3, 2026}, 40, 12.5L, 7, "Standard", 400)), 0);
     ASSERT_EQ(AppendBooking(DividendOf({2, 5, 2026}, 30, "Zwei", 90)), 0);
     const std::string bytes = dir_.Read("Buchungen.csv");
-    EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF" "Datum;Art;", 0), 0u);
+    EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF"
+                          "Datum;Art;",
+                          0),
+              0u);
     EXPECT_EQ(bytes.find("\xEF\xBB\xBF", 1), std::string::npos);  // never in the middle
     const std::vector<Booking> back = Read();
     ASSERT_EQ(back.size(), 2u);
