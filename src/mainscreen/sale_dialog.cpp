@@ -87,10 +87,12 @@ std::optional<std::string> TakeField(const TAktie& a, SaleForm& s,
     return std::nullopt;
 }
 
-// The figures of the sale as the form stands; a dash for each while a field is refused.
+// The figures of the sale as the form stands; a dash for each while a field is refused
+// or the price is none.
 void ShowPreview(const TAktie& a, const SaleForm& s) {
     std::optional<std::string> erloes, einstand, gewinn;
-    if (s.valid && s.units >= 1 && s.units <= a.Stueckzahl) {
+    // A holding without a quote proposes 0.00, which is no price to sell at.
+    if (s.valid && s.units >= 1 && s.units <= a.Stueckzahl && s.price > 0) {
         const SaleAmounts x = ComputeSale(a, s.units, s.price, s.fees);
         erloes = RealText(x.erloes, 0, 2);
         einstand = RealText(x.einstand, 0, 2);
