@@ -349,10 +349,14 @@ TEST_F(ChartQuotesTest, OlderAnswerDoesNotOverwriteANewerQuote) {
     Holding(held).Kurs = 231.45L;
     Holding(held).Kursdatum = At(3, 6, 2026, 17, 30);
     const int fresh = Add({"716460", "SAP.DE", "F"});  // no quote yet: 1985 is news
+    // A stored time still to come is no quote to keep.
+    const int future = Add({"716460", "SAP.DE", "F"});
+    Holding(future).Kursdatum = At(1, 1, 2100, 12, 0);
     ASSERT_TRUE(ReadQuotes());
     EXPECT_EQ(static_cast<long double>(Holding(held).Kurs), RoundReal48(231.45L));
     EXPECT_EQ(Holding(held).Kursdatum, At(3, 6, 2026, 17, 30));
     EXPECT_EQ(static_cast<long double>(Holding(fresh).Kurs), 99.0L);
+    EXPECT_EQ(static_cast<long double>(Holding(future).Kurs), 99.0L);
     const std::vector<std::string> log = LogMessages();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("SAP.DE.json: Kurszeit"), std::string::npos) << log[0];

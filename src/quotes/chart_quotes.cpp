@@ -210,10 +210,12 @@ std::optional<ChartQuote> ParseChartAnswer(std::string_view body, std::vector<st
 bool ApplyChartQuote(int pos, const ChartQuote& quote) {
     TAktie& a = Holding(pos);
     // An answer older than the quote the holding has (a stale copy, a wrong symbol's
-    // history) must not take its place.
-    if (!PlausibleQuoteTime(quote.unix_time, std::time(nullptr), UnixOfPacked(a.Kursdatum))) {
-        return false;
-    }
+    // history) must not take its place. A stored time that is itself still to come (a
+    // clock set wrong once) would block every answer: it counts as none.
+    const std::int64_t now = std::time(nullptr);
+    std::int64_t previous = UnixOfPacked(a.Kursdatum);
+    if (!PlausibleQuoteTime(previous, now, 0)) previous = 0;
+    if (!PlausibleQuoteTime(quote.unix_time, now, previous)) return false;
     a.Kurs = quote.kurs;
     a.Kursdatum = quote.kursdatum;
     if (quote.vortag) a.Vortag = *quote.vortag;
