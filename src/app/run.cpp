@@ -162,9 +162,17 @@ int RunMardun(int argc, char** argv) {
     // One session per program directory. A second one ends before it touches a file
     // or the terminal; an export beside a session exports what is saved and writes
     // nothing else.
-    const LockResult lock = TakeProgramLock(ProgramDir() + "Mardun.Lock", kLockWaitMs);
+    const std::string lock_path = ProgramDir() + "Mardun.Lock";
+    int lock_error = 0;
+    const LockResult lock = TakeProgramLock(lock_path, kLockWaitMs, &lock_error);
     if (lock == LockResult::kHeld && !CommandLineEndsRun(args)) {
         PlainLine(Cp("Mardun läuft bereits in diesem Verzeichnis."));
+        return kAlreadyRunningExitCode;
+    }
+    // Without the lock nothing could tell whether a session runs here: no start goes on.
+    if (lock == LockResult::kUnavailable) {
+        PlainLine(Cp("Mardun: Sperrdatei kann nicht geöffnet werden: ") + lock_path + ": " +
+                  SystemErrorText(lock_error));
         return kAlreadyRunningExitCode;
     }
 
