@@ -148,6 +148,10 @@ int EndOnSignal(int sig) {
 }  // namespace
 
 int RunMardun(int argc, char** argv) {
+    // A file size limit (ulimit -f) would end the process at the first write beyond it,
+    // the terminal left raw and a save half done. Ignored, that write fails with EFBIG
+    // and is reported and retried as a full disk is.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     // --help and --version answer at once, as any program on this system does: no
     // terminal, no configuration, no file touched.
