@@ -65,8 +65,8 @@ std::string FieldText(const SaleForm& s, int f) {
 
 // Takes a typed field, or says why it cannot be taken: a count that is no number, a
 // fraction of a unit where the holding has whole units only, none, or more than the
-// holding has, a price that is no number or not above 0, fees that
-// are no number or negative, a text that is no date.
+// holding has, a price that is no number or not above 0, fees that are no number or
+// negative, a text that is no date.
 std::optional<std::string> TakeField(const TAktie& a, SaleForm& s,
                                      const std::vector<BookingFormField>& fields, int f,
                                      const std::string& typed) {
@@ -78,8 +78,9 @@ std::optional<std::string> TakeField(const TAktie& a, SaleForm& s,
         if (!n || (whole_only && *n % kMillionths != 0)) {
             return Cp(whole_only ? kRefusedCount : kRefusedUnits);
         }
-        if (*n <= 0)
+        if (*n <= 0) {
             return Cp(whole_only ? "Mindestens 1 Stück" : "Stückzahl muss größer als 0 sein");
+        }
         if (*n > UnitsMillionths(a)) {
             return Cp("Mehr als der Bestand: ") + UnitsText(MillionthsUnits(*n), 0) + " von " +
                    UnitsText(Units(a), 0);
