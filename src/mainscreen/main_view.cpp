@@ -237,7 +237,7 @@ void DrawHoldingRow(int index, int row) {
     WriteField(1, row, kNameWidth + x, NameColumnText(a), name_color);
 
     WriteField(18 + x, row, 9, RealText(a.Stueckpreis, 9, 2), field_color(normal));
-    WriteField(28 + x, row, 6, discreet ? RepeatChar(' ', 6) : IntWidthText(a.Stueckzahl, 6),
+    WriteField(28 + x, row, 6, discreet ? RepeatChar(' ', 6) : UnitsFitText(Units(a), 6),
                field_color(normal));
     WriteField(35 + x, row, 9, RealText(a.Kurs, 9, 2),
                field_color(IsToday(a.Kursdatum) ? normal : Config.ColorKursdatum));
@@ -298,7 +298,7 @@ void DrawHoldingDetails(int index) {
     WriteValue(69, r + 7, 10, hi, SignedText(change, 10, 2), SignColor(change));
 
     DrawDepotNameDetail(r);
-    const long double units = a.Stueckzahl;
+    const long double units = Units(a);
     if (Config.DiskretMode) {
         WriteValue(54, r + 8, 10, normal, std::string(), hi);
         WriteAt(69, r + 8, RepeatChar(' ', 10), Config.ColorMinus);
