@@ -1,0 +1,116 @@
+#include "core/depot_history.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "core/depot_store.h"
+#include "core/gains.h"
+#include "core/journal.h"
+#include "platform/cp850.h"
+
+namespace mardun {
+
+using std::chrono::sys_days;
+
+DepotValueSeries DepotValueOverTime(const std::vector<DepotHistoryHolding>& holdings) {
+    DepotValueSeries series;
+    if (holdings.empty()) return series;
+    std::vector<sys_days> days;
+    sys_days first_purchase = holdings.front().purchase_day;
+    for (const DepotHistoryHolding& h : holdings)
+        first_purchase = std::min(first_purchase, h.purchase_day);
+    // Every holding has a close from the later of its first close and its purchase on;
+    // the depot is complete from the latest of those days that lies after a purchase.
+    bool all = true;
+    sys_days from = first_purchase;
+    for (const DepotHistoryHolding& h : holdings) {
+        if (h.closes == nullptr || h.closes->empty()) {
+            all = false;
+            continue;
+        }
+        for (const HistoryPoint& p : *h.closes) days.push_back(p.day);
+        if (h.closes->front().day > h.purchase_day) from = std::max(from, h.closes->front().day);
+    }
+    if (all) series.complete_from = from;
+    std::sort(days.begin(), days.end());
+    days.erase(std::unique(days.begin(), days.end()), days.end());
+    for (const sys_days day : days) {
+        if (day < first_purchase) continue;
+        DepotValuePoint point{day, 0, 0};
+        for (const DepotHistoryHolding& h : holdings) {
+            if (day < h.purchase_day || h.closes == nullptr) continue;
+            long double units = h.units;
+            for (const auto& [sold_on, sold] : h.sales) {
+                if (sold_on > day) units += sold;
+            }
+            if (units <= 0) continue;
+            if (h.units > 0) point.purchase += h.purchase_value / h.units * units;
+            const std::optional<long double> close = CloseOnOrBefore(*h.closes, day);
+            if (!close) continue;
+            long double rate = h.faktor;
+            if (h.rates != nullptr) rate = CloseOnOrBefore(*h.rates, day).value_or(h.faktor);
+            point.value += units * *close * rate;
+        }
+        series.points.push_back(point);
+    }
+    return series;
+}
+
+DepotValueSeries CurrentDepotValueOverTime(sys_days (*purchase_day)(std::int32_t)) {
+    const std::string depot =
+        CurrentDepot >= 1 && CurrentDepot <= kDepotCount ? DepotName(CurrentDepot) : std::string();
+    // Each history once, however many holdings share it.
+    std::map<std::string, PriceHistory> histories;
+    std::map<std::string, PriceHistory> rates;
+    std::vector<Booking> journal;
+    bool journal_read = false;
+    std::vector<DepotHistoryHolding> holdings;
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        const TAktie& a = Holding(i);
+        if (a.Beobachten || a.Stueckzahl <= 0) continue;
+        if (!journal_read) {
+            journal = ReadJournal();
+            journal_read = true;
+        }
+        DepotHistoryHolding h;
+        h.purchase_day = purchase_day(a.Kaufdatum);
+        h.units = a.Stueckzahl;
+        h.purchase_value = Kaufwert(i);
+        h.faktor = a.Faktor;
+        const std::string key = HistoryKey(a);
+        if (!key.empty()) {
+            auto [it, fresh] = histories.try_emplace(key);
+            if (fresh) it->second = ReadHistory(key);
+            h.closes = &it->second;
+        }
+        if (!a.Waehrung.empty() && UpperCp850(a.Waehrung) != "EUR") {
+            const std::string rate_key = RateHistoryKey(a.Waehrung);
+            auto [it, fresh] = rates.try_emplace(rate_key);
+            if (fresh) it->second = ReadHistory(rate_key);
+            if (!it->second.empty()) h.rates = &it->second;
+        }
+        // Sales of this security from this depot after the purchase: those units were
+        // held until the day of the sale.
+        const std::chrono::year_month_day bought{h.purchase_day};
+        const BookingDate bought_date{
+            static_cast<std::int32_t>(static_cast<unsigned>(bought.day())),
+            static_cast<std::int32_t>(static_cast<unsigned>(bought.month())),
+            static_cast<std::int32_t>(static_cast<int>(bought.year()))};
+        for (const Booking& b : journal) {
+            if (b.kind != BookingKind::kSale || b.depot != depot || b.wkn != a.WKN ||
+                b.symbol != a.Symbol || b.date < bought_date) {
+                continue;
+            }
+            const std::chrono::year_month_day ymd{
+                std::chrono::year{b.date.year},
+                std::chrono::month{static_cast<unsigned>(b.date.month)},
+                std::chrono::day{static_cast<unsigned>(b.date.day)}};
+            if (ymd.ok()) h.sales.emplace_back(sys_days{ymd}, static_cast<long double>(b.units));
+        }
+        holdings.push_back(std::move(h));
+    }
+    return DepotValueOverTime(holdings);
+}
+
+}  // namespace mardun
