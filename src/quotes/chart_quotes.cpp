@@ -1,5 +1,7 @@
 #include "quotes/chart_quotes.h"
 
+#include <algorithm>
+#include <chrono>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -9,6 +11,7 @@
 #include "core/config.h"
 #include "core/data_file_name.h"
 #include "core/depot_store.h"
+#include "core/history.h"
 #include "core/log.h"
 #include "core/number_parse.h"
 #include "core/packed_time.h"
@@ -107,6 +110,15 @@ std::optional<long double> PreviousClose(const Json& result, std::int64_t price_
     return found;
 }
 
+// The rate histories of the currencies the holdings are in.
+void AddRateHistory(const std::map<std::string, PriceHistory>& rates) {
+    std::set<std::string> held;
+    for (int i = 1; i <= HoldingCount(); ++i) held.insert(UpperCp850(Holding(i).Waehrung));
+    for (const auto& [currency, h] : rates) {
+        if (held.count(UpperCp850(currency)) != 0) MergeHistory(RateHistoryKey(currency), h);
+    }
+}
+
 std::string FileLabel(const std::string& path) {
     return "ReadKursChart: " + path;
 }
@@ -157,6 +169,78 @@ std::optional<ChartQuote> ParseChartAnswer(std::string_view body) {
     return q;
 }
 
+PriceHistory ParseChartBars(std::string_view body) {
+    const Json root = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (root.is_discarded()) return {};
+    const Json* chart = Member(root, "chart");
+    const Json* results = chart != nullptr ? Member(*chart, "result") : nullptr;
+    if (results == nullptr || !results->is_array() || results->empty()) return {};
+    const Json& result = (*results)[0];
+    const Json* meta = Member(result, "meta");
+    const Json* stamps = Member(result, "timestamp");
+    const Json* indicators = Member(result, "indicators");
+    const Json* quotes = indicators != nullptr ? Member(*indicators, "quote") : nullptr;
+    if (meta == nullptr || stamps == nullptr || !stamps->is_array() || quotes == nullptr ||
+        !quotes->is_array() || quotes->empty()) {
+        return {};
+    }
+    const Json* closes = Member((*quotes)[0], "close");
+    if (closes == nullptr || !closes->is_array()) return {};
+    const std::int64_t offset = WholeNumber(*meta, "gmtoffset").value_or(0);
+    if (offset < -86400 || offset > 86400) return {};
+    long double divisor = 1;
+    if (const Json* currency = Member(*meta, "currency"); currency && currency->is_string()) {
+        for (const MinorUnit& unit : kMinorUnits) {
+            if (currency->get<std::string>() == unit.code) divisor = 100;
+        }
+    }
+    PriceHistory bars;
+    const std::size_t n = std::min(stamps->size(), closes->size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const Json& stamp = (*stamps)[k];
+        const Json& close = (*closes)[k];
+        if (!stamp.is_number_integer() || !close.is_number()) continue;
+        const auto t = stamp.get<std::int64_t>();
+        const long double c = close.get<long double>() / divisor;
+        // Beyond ±10^12 s lies no trading day; the bound keeps the day count small.
+        if (t < -1000000000000 || t > 1000000000000) continue;
+        const std::chrono::sys_days day{std::chrono::days{ExchangeDay(t, offset)}};
+        const HistoryPoint p{day, c};
+        if (!IsValidHistoryPoint(p)) continue;
+        // The bars come in time order; a second bar of a day (the running day's bar
+        // beside the last price) replaces the first.
+        if (!bars.empty() && bars.back().day == day) {
+            bars.back() = p;
+        } else {
+            bars.push_back(p);
+        }
+    }
+    return bars;
+}
+
+std::map<std::string, PriceHistory> ParseEcbRateHistory(std::string_view body) {
+    std::map<std::string, PriceHistory> rates;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(body.data(), body.size())) return rates;
+    for (const pugi::xpath_node& node : doc.select_nodes("//*[local-name()='Cube'][@time]")) {
+        const std::string time = node.node().attribute("time").as_string();
+        // "2024-06-03", read by the history's own line rule.
+        const PriceHistory parsed = ParseHistory(time + ";1\n", "ReadEcbKurse");
+        if (parsed.empty()) continue;
+        for (const pugi::xml_node cube : node.node().children()) {
+            const std::string currency = cube.attribute("currency").as_string();
+            const std::optional<long double> rate = ValReal(cube.attribute("rate").as_string());
+            if (currency.empty() || !rate || *rate <= 0 || *rate > 1e12L) continue;
+            rates[currency].push_back({parsed.front().day, 1.0L / *rate});
+        }
+    }
+    for (auto& [currency, h] : rates) {
+        std::sort(h.begin(), h.end(),
+                  [](const HistoryPoint& a, const HistoryPoint& b) { return a.day < b.day; });
+    }
+    return rates;
+}
+
 void ApplyChartQuote(int pos, const ChartQuote& quote) {
     TAktie& a = Holding(pos);
     a.Kurs = quote.kurs;
@@ -177,8 +261,16 @@ std::optional<std::map<std::string, long double>> ParseEcbRates(std::string_view
     if (!parsed) return std::nullopt;
     std::map<std::string, long double> rates;
     // <Cube currency='USD' rate='1.0705'/> at any depth, whatever prefix the file uses.
+    // A file of many days (<Cube time='...'> each) gives the latest day's rates; the
+    // times are ISO dates, so the greatest text is the latest day.
+    std::string latest;
+    for (const pugi::xpath_node& node : doc.select_nodes("//*[local-name()='Cube'][@time]")) {
+        latest = std::max(latest, std::string(node.node().attribute("time").as_string()));
+    }
     for (const pugi::xpath_node& node : doc.select_nodes("//*[local-name()='Cube'][@currency]")) {
         const pugi::xml_node cube = node.node();
+        const pugi::xml_attribute time = cube.parent().attribute("time");
+        if (!latest.empty() && time && latest != time.as_string()) continue;
         const std::string currency = cube.attribute("currency").as_string();
         const std::optional<long double> rate = ValReal(cube.attribute("rate").as_string());
         if (currency.empty() || !rate || *rate <= 0 || *rate > 1e12L) continue;
@@ -207,8 +299,9 @@ void ReadChartQuotes() {
                 WriteLog(path + " " + ErrorLogText("ReadKursChart", rc));
             } else if (!(it->second = ParseChartAnswer(body))) {
                 WriteLog(FileLabel(path) + " ist keine Kursantwort");
-            } else if (Config.KurseLoeschen) {
-                EraseFile(path);
+            } else {
+                MergeHistory(HistoryKey(a), ParseChartBars(body));
+                if (Config.KurseLoeschen) EraseFile(path);
             }
         }
         if (!it->second) continue;
@@ -234,6 +327,13 @@ void ReadChartQuotes() {
     if (!(rates = ParseEcbRates(body))) {
         WriteLog("ReadEcbKurse: " + path + " ist keine Kursliste");
         return;
+    }
+    AddRateHistory(ParseEcbRateHistory(body));
+    // The whole history, fetched once for a currency that had none, is read once.
+    const std::string full = dir + std::string(kEcbHistoryFile);
+    if (std::string all; FileExists(full) && ReadFileBytes(full, all, "ReadEcbKurse") == 0) {
+        AddRateHistory(ParseEcbRateHistory(all));
+        EraseFile(full);
     }
     std::set<std::string> missing;
     for (int i = 1; i <= HoldingCount(); ++i) {
