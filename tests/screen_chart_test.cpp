@@ -86,6 +86,26 @@ TEST(ChartAxes, TicksRowsAndLabels) {
     EXPECT_FALSE(FitLabels(crowded, 20));
 }
 
+TEST(ChartGlyphChoice, FromLocaleAndTerminal) {
+    struct Case {
+        const char *lc_all, *lc_ctype, *lang, *term;
+        ChartGlyphs expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "de_DE.UTF-8", "xterm-256color", ChartGlyphs::kBraille},
+        {nullptr, "C.utf8", nullptr, "tmux-256color", ChartGlyphs::kBraille},
+        {"", nullptr, "de_DE.UTF-8", "linux", ChartGlyphs::kBlocks},
+        {"C", nullptr, "de_DE.UTF-8", "xterm", ChartGlyphs::kAscii},  // LC_ALL first
+        {nullptr, nullptr, "de_DE.ISO-8859-1", "xterm", ChartGlyphs::kAscii},
+        {nullptr, nullptr, nullptr, "xterm", ChartGlyphs::kAscii},
+        {nullptr, nullptr, "en_US.UTF-8", "vt100", ChartGlyphs::kAscii},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseChartGlyphs(c.lc_all, c.lc_ctype, c.lang, c.term), c.expected)
+            << (c.lang ? c.lang : "-") << " " << c.term;
+    }
+}
+
 std::vector<std::string> Lines(const ChartFrame& f, const std::vector<ChartLayer>& layers) {
     const std::vector<Cell> cells = RenderChart(f, layers);
     std::vector<std::string> lines;

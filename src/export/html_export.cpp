@@ -134,14 +134,19 @@ ExportResult ExportHTML() {
         if (i != HoldingCount()) AppendLine(out, "<tr><td colspan=6>&nbsp</td></tr>");
     }
     ClearMarks(false);
-    AppendLine(out, "</table>");
     PriceHistory depot;
     for (const DepotValuePoint& p : CurrentDepotValueOverTime(CalendarDay).points) {
         if (p.value > 0) depot.push_back({p.day, p.value});
     }
+    // Without a history the page ends as it always did.
     const std::string svg = SvgChart(depot, "Depotwert der letzten 12 Monate");
-    if (!svg.empty()) AppendLine(out, "<p>" + svg + "</p>");
-    AppendLine(out, "</body></html>");
+    if (svg.empty()) {
+        AppendLine(out, "</table></body></html>");
+    } else {
+        AppendLine(out, "</table>");
+        AppendLine(out, "<p>" + svg + "</p>");
+        AppendLine(out, "</body></html>");
+    }
     result.error = FinishExportFile(*file, FileText(out));
     return result;
 }

@@ -100,7 +100,7 @@ ChartData DepotData() {
     if (series.complete_from) {
         data.note = Cp("vollständig ab ") + DayText(*series.complete_from);
     } else if (!series.points.empty()) {
-        data.note = "unvollständig";
+        data.note = Cp("unvollständig");
     }
     return data;
 }
@@ -315,10 +315,11 @@ struct WindowPlace {
     int left, top, right, bottom;
 };
 
-// The whole screen but the column and row the shadow takes.
+// The whole screen below its first row, where the clock runs, but for the column and
+// row the shadow takes.
 WindowPlace Place() {
     const Console& console = ActiveConsole();
-    return {1, 1, std::max(console.Cols() - 1, 20), std::max(console.Rows() - 1, 10)};
+    return {1, 2, std::max(console.Cols() - 1, 20), std::max(console.Rows() - 1, 11)};
 }
 
 // Draws one frame: the window's title carries the period's figures, so the window is
