@@ -33,12 +33,28 @@ DepotValueSeries DepotValueOverTime(const std::vector<DepotHistoryHolding>& hold
         if (h.closes->front().day > h.purchase_day) from = std::max(from, h.closes->front().day);
     }
     if (all) series.complete_from = from;
-    std::sort(days.begin(), days.end());
-    days.erase(std::unique(days.begin(), days.end()), days.end());
-    for (const sys_days day : days) {
+    if (days.empty()) return series;
+    // The days that any history has, in order: marked in a table of the days between
+    // the first and the last, which is linear where sorting 500 histories is not.
+    const auto [lo, hi] = std::minmax_element(days.begin(), days.end());
+    const sys_days first_day = *lo;
+    std::vector<bool> has((*hi - first_day).count() + 1, false);
+    for (const sys_days d : days) has[static_cast<std::size_t>((d - first_day).count())] = true;
+
+    // Each holding's close and rate on or before the day walk forward with the days.
+    const std::size_t n = holdings.size();
+    std::vector<std::size_t> close_at(n, 0), rate_at(n, 0);
+    auto advance = [](const PriceHistory& h, std::size_t& at, sys_days day) -> const HistoryPoint* {
+        while (at + 1 < h.size() && h[at + 1].day <= day) ++at;
+        return !h.empty() && h[at].day <= day ? &h[at] : nullptr;
+    };
+    for (std::size_t k = 0; k < has.size(); ++k) {
+        if (!has[k]) continue;
+        const sys_days day = first_day + std::chrono::days{static_cast<int>(k)};
         if (day < first_purchase) continue;
         DepotValuePoint point{day, 0, 0};
-        for (const DepotHistoryHolding& h : holdings) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const DepotHistoryHolding& h = holdings[i];
             if (day < h.purchase_day || h.closes == nullptr) continue;
             long double units = h.units;
             for (const auto& [sold_on, sold] : h.sales) {
@@ -46,11 +62,13 @@ DepotValueSeries DepotValueOverTime(const std::vector<DepotHistoryHolding>& hold
             }
             if (units <= 0) continue;
             if (h.units > 0) point.purchase += h.purchase_value / h.units * units;
-            const std::optional<long double> close = CloseOnOrBefore(*h.closes, day);
-            if (!close) continue;
+            const HistoryPoint* close = advance(*h.closes, close_at[i], day);
+            if (close == nullptr) continue;
             long double rate = h.faktor;
-            if (h.rates != nullptr) rate = CloseOnOrBefore(*h.rates, day).value_or(h.faktor);
-            point.value += units * *close * rate;
+            if (h.rates != nullptr) {
+                if (const HistoryPoint* r = advance(*h.rates, rate_at[i], day)) rate = r->close;
+            }
+            point.value += units * close->close * rate;
         }
         series.points.push_back(point);
     }

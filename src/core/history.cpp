@@ -56,8 +56,21 @@ int DigitsValue(std::string_view s) {
     return v;
 }
 
-// "yyyy-mm-dd;close": exactly that, the close plain digits with at most one point.
-std::optional<HistoryPoint> ParseLine(std::string_view line) {
+sys_days Tomorrow() {
+    using namespace std::chrono;
+    return floor<days>(system_clock::now()) + days{1};
+}
+
+bool ValidPoint(const HistoryPoint& p, sys_days tomorrow) {
+    using namespace std::chrono;
+    static const sys_days kFirst = sys_days{year{1900} / January / 1};
+    return std::isfinite(p.close) && p.close > 0 && p.close < 1e15L && p.day >= kFirst &&
+           p.day <= tomorrow;
+}
+
+// "yyyy-mm-dd;close": exactly that, the close plain digits with at most one point. The
+// clock is read once a file, not once a line.
+std::optional<HistoryPoint> ParseLine(std::string_view line, sys_days tomorrow) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.size() < 12 || line[4] != '-' || line[7] != '-' || line[10] != ';')
         return std::nullopt;
@@ -77,7 +90,7 @@ std::optional<HistoryPoint> ParseLine(std::string_view line) {
                                            std::chars_format::fixed);
     if (ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
     HistoryPoint p{sys_days{ymd}, close};
-    if (!IsValidHistoryPoint(p)) return std::nullopt;
+    if (!ValidPoint(p, tomorrow)) return std::nullopt;
     return p;
 }
 
@@ -154,7 +167,7 @@ FileTail ReadTail(const std::string& path) {
     const std::size_t nl = text.rfind('\n');
     if (nl == std::string_view::npos && from != 0) return tail;
     const std::size_t start = nl == std::string_view::npos ? 0 : nl + 1;
-    tail.last = ParseLine(text.substr(start));
+    tail.last = ParseLine(text.substr(start), Tomorrow());
     if (!tail.last) return tail;
     tail.last_line_start = from + static_cast<off_t>(start);
     tail.ok = true;
@@ -184,11 +197,7 @@ std::string HistoryPath(std::string_view key) {
 }
 
 bool IsValidHistoryPoint(const HistoryPoint& p) {
-    using namespace std::chrono;
-    static const sys_days kFirst = sys_days{year{1900} / January / 1};
-    const sys_days tomorrow = floor<days>(system_clock::now()) + days{1};
-    return std::isfinite(p.close) && p.close > 0 && p.close < 1e15L && p.day >= kFirst &&
-           p.day <= tomorrow;
+    return ValidPoint(p, Tomorrow());
 }
 
 PriceHistory ParseHistory(std::string_view bytes, std::string_view label) {
@@ -196,13 +205,14 @@ PriceHistory ParseHistory(std::string_view bytes, std::string_view label) {
     std::size_t bad = 0;
     bool sorted = true;
     std::size_t pos = 0;
+    const sys_days tomorrow = Tomorrow();
     while (pos < bytes.size()) {
         std::size_t end = bytes.find('\n', pos);
         if (end == std::string_view::npos) end = bytes.size();
         const std::string_view line = bytes.substr(pos, end - pos);
         pos = end + 1;
         if (line.empty() || line == "\r") continue;
-        if (const std::optional<HistoryPoint> p = ParseLine(line)) {
+        if (const std::optional<HistoryPoint> p = ParseLine(line, tomorrow)) {
             if (!points.empty() && points.back().day >= p->day) sorted = false;
             points.push_back(*p);
         } else {
@@ -216,7 +226,7 @@ PriceHistory ParseHistory(std::string_view bytes, std::string_view label) {
     }
     if (bad > 0) {
         WriteLog("ReadVerlauf: " + std::string(label) + ": " + std::to_string(bad) +
-                 " fehlerhafte Zeile(n) übergangen");
+                 Cp(" fehlerhafte Zeile(n) übergangen"));
     }
     return points;
 }
