@@ -88,7 +88,9 @@ DepotValueSeries CurrentDepotValueOverTime(sys_days (*purchase_day)(std::int32_t
         const TAktie& a = Holding(i);
         if (a.Beobachten || a.Stueckzahl <= 0) continue;
         if (!journal_read) {
-            journal = ReadJournal();
+            // A journal that cannot be read is logged by the reader; the value is then
+            // that of the units held now.
+            ReadJournal(journal);
             journal_read = true;
         }
         DepotHistoryHolding h;
