@@ -4,12 +4,16 @@
 // the spreadsheet must get numbers, not texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "calendar/calendar.h"
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/history.h"
 #include "core_test_util.h"
 #include "export/exports.h"
 #include "links/bookmarks.h"
@@ -75,11 +79,38 @@ class Clients : public QuotesTest {
 };
 
 TEST_F(Clients, ChromiumReadsTheHtmlExportAsUtf8) {
+    // A kept history gives the holding and the depot their charts of the last year.
+    using namespace std::chrono;
+    PriceHistory h;
+    for (sys_days d = sys_days{year{2024} / 1 / 2}; d <= sys_days{year{2024} / 3 / 29};
+         d += days{1}) {
+        h.push_back(
+            {d, 1000.0L + static_cast<long double>((d - sys_days{year{2024} / 1 / 2}).count())});
+    }
+    ASSERT_TRUE(MergeHistory("723610.F", h));
+    Holding(1).Stueckzahl = 10;
+    Holding(1).Kaufdatum = DayNumber(2, 1, 2024);
+
     const ExportResult r = ExportHTML();
     ASSERT_TRUE(r.Written());
     EXPECT_EQ(r.file, dir_.Path("d.Jürgens Börse & Co.html")) << "the name in UTF-8";
     const std::string dom = DumpDom(FileUrl(r.file));
     EXPECT_NE(dom.find("Müller &amp; Söhne Straßenbau AG"), std::string::npos) << dom;
+    // Both charts are SVG elements of the page, their lines with every day's point: 88
+    // days, the first at the left edge and lowest, the last at the right and highest.
+    for (const char* title : {"<title>Kursverlauf der letzten 12 Monate: Müller &amp; Söhne",
+                              "<title>Depotwert der letzten 12 Monate</title>"}) {
+        const std::size_t at = dom.find(title);
+        ASSERT_NE(at, std::string::npos) << title << "\n" << dom;
+        const std::size_t svg = dom.rfind("<svg", at);
+        const std::size_t points = dom.find("<polyline", at);
+        ASSERT_NE(svg, std::string::npos);
+        ASSERT_NE(points, std::string::npos);
+        const std::size_t from = dom.find("points=\"", points) + 8;
+        const std::string list = dom.substr(from, dom.find('"', from) - from);
+        EXPECT_EQ(std::count(list.begin(), list.end(), ','), 88) << list;
+        EXPECT_EQ(list.substr(0, list.find(' ')), "0.0,116.0") << list;
+    }
 
     // The page's own idea of its encoding, read through a frame around it.
     dir_.Write("frame.html", "<html><body><iframe src=\"" + FileUrl(r.file) +

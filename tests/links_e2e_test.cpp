@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -106,7 +107,9 @@ class StandInQuoteService {
     std::map<std::string, FundPageValues> funds = {{"975010.DFK", FundPageValues{}}};
     // Chart answers by symbol, bodies as served; the reference rate file.
     std::map<std::string, std::string> charts;
+    std::map<std::string, std::string> charts_long;  // range=5y, where it differs
     std::string ecb;
+    std::string ecb_full;  // the whole rate history
 
   private:
     void Serve() {
@@ -208,14 +211,24 @@ class StandInQuoteService {
         }
         if (path.rfind("/v8/finance/chart/", 0) == 0) {
             const std::string symbol = PercentDecode(path.substr(18));
-            if (!charts.count(symbol) || params["range"] != "5d" || params["interval"] != "1d")
+            if (params["interval"] != "1d") return false;
+            // The long range has its own answer where one is set.
+            if (params["range"] == "5y" && charts_long.count(symbol)) {
+                body = charts_long[symbol];
+                return true;
+            }
+            if (!charts.count(symbol) || (params["range"] != "5d" && params["range"] != "5y"))
                 return false;
             body = charts[symbol];
             return true;
         }
-        if (path == "/stats/eurofxref/eurofxref-daily.xml") {
+        if (path == "/stats/eurofxref/eurofxref-hist-90d.xml") {
             body = ecb;
             return !ecb.empty();
+        }
+        if (path == "/stats/eurofxref/eurofxref-hist.xml") {
+            body = ecb_full.empty() ? ecb : ecb_full;
+            return !body.empty();
         }
         if (path == "/deuba/search/searchswitch.html") {
             const std::string fund = PercentDecode(params["searchfor"]);
@@ -353,6 +366,91 @@ TEST_F(LinksEndToEndTest, RealWgetFetchesThroughTheStandInServiceAndTheQuotesArr
     EXPECT_EQ(LogMessages(), std::vector<std::string>{});
 }
 
+// The chart source keeps a history: the first W asks five years and keeps every day,
+// and fetches the central bank's whole rate history for a currency without one; the
+// next W asks the short range and adds only the new day.
+TEST_F(LinksEndToEndTest, HistoryKeepsFiveYearsFirstAndThenOnlyTheNewDay) {
+    if (::access(kWget, X_OK) != 0) GTEST_SKIP() << "no " << kWget;
+    StandInQuoteService service;
+    ASSERT_TRUE(service.Ok());
+    const std::int64_t now = std::time(nullptr);
+    const std::int64_t midnight = now / 86400 * 86400;  // UTC, as gmtoffset 0 says
+    ChartAnswerFields five_years;
+    five_years.gmtoffset = 0;
+    std::vector<ChartBar> bars;
+    for (std::int64_t d = midnight - 5 * 365 * 86400L; d < midnight; d += 86400) {
+        const std::int64_t weekday = (d / 86400 + 4) % 7;  // 1970-01-01 was a Thursday
+        if (weekday == 0 || weekday == 6) continue;
+        bars.push_back({d + 12 * 3600, 100.0 + static_cast<double>(bars.size() % 50)});
+    }
+    bars.push_back({bars.back().time + 3600, std::nullopt});  // a null close is no day
+    five_years.bars = bars;
+    five_years.price = *bars[bars.size() - 2].close;
+    five_years.time = bars[bars.size() - 2].time;
+    service.charts_long["SAP.DE"] = ChartAnswer(five_years);
+    ChartAnswerFields apple;
+    apple.symbol = "AAPL";
+    apple.currency = "USD";
+    apple.gmtoffset = 0;
+    apple.time = now - 60;
+    service.charts["AAPL"] = ChartAnswer(apple);
+    service.ecb = EcbRates({{"USD", "1.0705"}});
+    std::string full = EcbRates({{"USD", "1.0800"}});
+    full.replace(full.find("2024-06-03"), 10, "2024-05-31");
+    service.ecb_full = full;
+
+    Add({"716460", "SAP.DE", "F", "EUR", "SAP SE"});
+    Add({"", "AAPL", "", "USD", "Apple"});
+    CurrentDepot = 0;
+    SaveDepot();
+    Config.WGetPath = kWget;
+    Config.WGetOptions = "-q -T 5 -t 1";
+    Config.KursQuelle = "CHART";
+    Config.KursServer = "http://127.0.0.1:" + std::to_string(service.Port());
+    Config.MardunPfad = dir_.Dir() + "/";
+    auto online = [&] {
+        WriteWGetCmd();
+        EXPECT_EQ(RunShell(WGetCmdPath(), dir_.Dir()), 0);
+        ReadAktien(0);
+        EXPECT_TRUE(ReadQuotes());
+        SaveDepot();
+    };
+    auto asked = [&](const std::string& part) {
+        int n = 0;
+        for (const std::string& r : service.Requests()) n += r.find(part) != std::string::npos;
+        return n;
+    };
+
+    online();
+    EXPECT_EQ(asked("SAP.DE?range=5y"), 1);
+    EXPECT_EQ(asked("eurofxref-hist.xml"), 1);
+    const std::string first = dir_.Read("Kurse/Verlauf/SAP.DE.csv");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(first.begin(), first.end(), '\n')),
+              bars.size() - 1);
+    EXPECT_EQ(dir_.Read("Kurse/Verlauf/USD.csv"),
+              "2024-05-31;0.9259259259\n2024-06-03;0.9341429239\n");
+    EXPECT_FALSE(dir_.Exists("Kurse/ecb-hist.xml"));  // read once, then gone
+
+    // The next day's run: the short range with the last days again and today's bar.
+    ChartAnswerFields short_range = five_years;
+    short_range.bars.assign(bars.end() - 4, bars.end() - 1);
+    const std::int64_t today_time = std::max(midnight + 1, now - 60);
+    short_range.bars.push_back({today_time, 150.0});
+    short_range.price = 150.0;
+    short_range.time = today_time;
+    service.charts["SAP.DE"] = ChartAnswer(short_range);
+    online();
+    EXPECT_EQ(asked("SAP.DE?range=5d"), 1);
+    EXPECT_EQ(asked("eurofxref-hist.xml"), 1);  // not again
+    std::time_t t = static_cast<std::time_t>(today_time);
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &tm);
+    EXPECT_EQ(dir_.Read("Kurse/Verlauf/SAP.DE.csv"), first + day + ";150\n");
+    EXPECT_EQ(LogMessages(), std::vector<std::string>{});
+}
+
 }  // namespace
 
 // The same road as a user takes it: Mardun in a terminal, key W, the table shows the
@@ -484,9 +582,10 @@ TEST_F(LinksEndToEndTest, KeyWWithTheChartSourceShowsPricesAndSaysWhatItGot) {
     session.SendKeys({"M-x"});
     ASSERT_EQ(session.WaitForExit(20000), 0);
 
-    // Every chart answer and the rates came once, each with the browser's name.
+    // Every chart answer and the rates came once, each with the browser's name, and the
+    // whole rate history, as no rate was kept yet.
     const auto requests = service.Requests();
-    EXPECT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests.size(), 7u);
     ResetDepotStore();
     ReadAktien(1);
     ASSERT_EQ(HoldingCount(), 5);

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/history.h"
 #include "core/log.h"
 #include "core/quote_sources.h"
 #include "core/strings.h"
@@ -352,10 +354,14 @@ TEST_F(LinksWGetCmdTest, DownloaderPathWithABlankRunsUnderDash) {
     EXPECT_EQ(args[2], dir_.Dir() + "/Quotes.GER");
 }
 
-// KURSQUELLE CHART: one answer per distinct symbol into "Kurse", the reference rates
-// once when a holding is in a foreign currency, fund pages as the CSV source has them;
-// KURSSERVER takes over scheme, host and port of every address.
+// KURSQUELLE CHART: one answer per distinct symbol into "Kurse", five years for a symbol
+// without a kept history, the reference rates once when a holding is in a foreign
+// currency (and their whole history while that currency has none kept), fund pages as
+// the CSV source has them; KURSSERVER takes over scheme, host and port of every address.
 TEST_F(LinksWGetCmdTest, ChartSourceLines) {
+    ASSERT_TRUE(AddHistoryDay(
+        "SAP.DE",
+        {std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()), 100.0L}));
     Config.KursQuelle = "CHART";
     Config.KursServer = "http://127.0.0.1:8080";
     Add({"716460", "SAP.DE", "F", "EUR", "SAP"});
@@ -374,8 +380,9 @@ TEST_F(LinksWGetCmdTest, ChartSourceLines) {
               (std::vector<std::string>{
                   "mkdir -p \"/d/Kurse/\"",
                   keeping("SAP.DE.json", "/v8/finance/chart/SAP.DE?range=5d&interval=1d"),
-                  keeping("VOD.L.json", "/v8/finance/chart/VOD.L?range=5d&interval=1d"),
-                  keeping("ecb.xml", "/stats/eurofxref/eurofxref-daily.xml"),
+                  keeping("VOD.L.json", "/v8/finance/chart/VOD.L?range=5y&interval=1d"),
+                  keeping("ecb.xml", "/stats/eurofxref/eurofxref-hist-90d.xml"),
+                  keeping("ecb-hist.xml", "/stats/eurofxref/eurofxref-hist.xml"),
                   "\"/usr/bin/wget\" -q -O \"/d/975010.DFK\" \"http://127.0.0.1:8080"
                   "/deuba/search/searchswitch.html?searchfor=975010.DFK&Search_ex=Pr%E4zise\"",
               }));

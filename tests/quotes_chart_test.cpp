@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -208,6 +209,79 @@ TEST_F(ChartQuotesTest, ReferenceRates) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseEcbRates(bad).has_value());
     }
+}
+
+// The daily bars of an answer as history points: each on its day in the exchange's
+// time, null closes skipped, the later of two bars of one day kept, minor units divided.
+TEST_F(ChartQuotesTest, BarsOfAnAnswer) {
+    using std::chrono::sys_days;
+    auto day = [](int d) {  // June 2024; 0 is 31 May
+        return sys_days{std::chrono::year{2024} / std::chrono::June / 1} + std::chrono::days{d - 1};
+    };
+    struct Case {
+        const char* what;
+        std::int64_t gmtoffset;
+        std::string currency;
+        std::vector<ChartBar> bars;
+        PriceHistory expected;
+    };
+    const std::vector<Case> cases = {
+        {"null closes are no day",
+         7200,
+         "EUR",
+         {{June2024(0, 7), 228.70}, {June2024(3, 7), std::nullopt}, {June2024(4, 7), 230.0}},
+         {{day(0), 228.70L}, {day(4), 230.0L}}},
+        {"two bars of one day keep the later",
+         7200,
+         "EUR",
+         {{June2024(3, 7), 229.0}, {June2024(3, 15), 231.45}},
+         {{day(3), 231.45L}}},
+        // Tokyo (UTC+9): a bar at 0:30 UTC is 9:30 there, 22:00 UTC is the next day.
+        {"exchange days across midnight UTC",
+         32400,
+         "JPY",
+         {{June2024(3, 0.5), 2500.0}, {June2024(3, 22), 2510.0}},
+         {{day(3), 2500.0L}, {day(4), 2510.0L}}},
+        // New York (UTC-4): 2:00 UTC on the 4th is still the 3rd there.
+        {"exchange day behind UTC", -14400, "USD", {{June2024(4, 2), 190.5}}, {{day(3), 190.5L}}},
+        {"pence become pounds", 3600, "GBp", {{June2024(3, 7), 7250.0}}, {{day(3), 72.5L}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartAnswerFields f;
+        f.gmtoffset = c.gmtoffset;
+        f.currency = c.currency;
+        f.bars = c.bars;
+        const PriceHistory got = ParseChartBars(ChartAnswer(f));
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].day, c.expected[i].day) << i;
+            EXPECT_NEAR(static_cast<double>(got[i].close), static_cast<double>(c.expected[i].close),
+                        1e-9);
+        }
+    }
+    EXPECT_TRUE(ParseChartBars(ChartErrorAnswer()).empty());
+    EXPECT_TRUE(ParseChartBars("<html></html>").empty());
+}
+
+// A file of many days (the last 90, the whole history): the rates are the latest day's,
+// the history has every day as EUR per unit.
+TEST_F(ChartQuotesTest, RatesOfManyDays) {
+    std::string file = EcbRates({{"USD", "1.0705"}, {"GBP", "0.8523"}});
+    const std::string older =
+        "\t\t<Cube time='2024-05-31'>\n\t\t\t<Cube currency='USD' rate='1.0800'/>\n\t\t</Cube>\n";
+    file.insert(file.find("\t</Cube>\n</gesmes"), older);  // the service lists the newest first
+    const auto rates = ParseEcbRates(file);
+    ASSERT_TRUE(rates.has_value());
+    EXPECT_NEAR(static_cast<double>(rates->at("USD")), 1.0705, 1e-12);
+    const std::map<std::string, PriceHistory> history = ParseEcbRateHistory(file);
+    ASSERT_EQ(history.count("USD"), 1u);
+    const PriceHistory& usd = history.at("USD");
+    ASSERT_EQ(usd.size(), 2u);
+    EXPECT_EQ(IsoDayText(usd[0].day), "2024-05-31");
+    EXPECT_NEAR(static_cast<double>(usd[0].close), 1 / 1.08, 1e-12);
+    EXPECT_EQ(IsoDayText(usd[1].day), "2024-06-03");
+    EXPECT_EQ(history.at("GBP").size(), 1u);
 }
 
 TEST_F(ChartQuotesTest, BoundsOfAPlausibleValue) {

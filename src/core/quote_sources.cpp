@@ -12,9 +12,10 @@ constexpr std::array<QuoteSource, 2> kSources = {{
     // The CSV quote service with its rate files and the fund pages; its lines come from
     // the command file's list rules.
     {"CSV", "", "", "", "", "", false},
-    // The chart service per symbol and the central bank's daily reference rates.
+    // The chart service per symbol and the central bank's reference rates of the last 90
+    // days: the latest day gives the rates, all of them the kept rate history.
     {"CHART", "https://query1.finance.yahoo.com/v8/finance/chart/{}?range=5d&interval=1d", ".json",
-     "https://www.ecb.europa.eu/stats/eurofxref/eurofxref-daily.xml", "ecb.xml", "Kurse/", true},
+     "https://www.ecb.europa.eu/stats/eurofxref/eurofxref-hist-90d.xml", "ecb.xml", "Kurse/", true},
 }};
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/data_file_name.h"
 #include "core/depot_store.h"
+#include "core/history.h"
 #include "core/listings.h"
 #include "core/log.h"
 #include "core/program_dir.h"
@@ -82,6 +83,18 @@ std::string HoldingLabel(const TAktie& a) {
     return a.Name.empty() ? a.WKN : a.Name;
 }
 
+// True when a currency of the holdings has no kept rates yet.
+bool RateHistoryMissing() {
+    std::set<std::string> currencies;
+    for (int i = 1; i <= HoldingCount(); ++i) {
+        if (Holding(i).Waehrung != "EUR") currencies.insert(Holding(i).Waehrung);
+    }
+    for (const std::string& currency : currencies) {
+        if (!LastHistoryDay(RateHistoryKey(currency))) return true;
+    }
+    return false;
+}
+
 // The lines of a source that fetches one answer per symbol and one file of all rates.
 std::string SymbolSourceLines(const QuoteSource& source) {
     std::set<std::string> symbols;
@@ -106,11 +119,18 @@ std::string SymbolSourceLines(const QuoteSource& source) {
     for (const std::string& symbol : symbols) {
         std::string url(source.symbol_url);
         url.replace(url.find("{}"), 2, UrlValue(symbol));
+        // The long range fills a missing history once; after that the short one adds
+        // the new days.
+        url = WithChartRange(url, ChartRangeFor(SymbolHistoryKey(symbol)));
         text += KeepingDownloadLine(dir + symbol + std::string(source.symbol_suffix), url);
     }
     if (foreign) {
         text += KeepingDownloadLine(dir + std::string(source.rates_file),
                                     std::string(source.rates_url));
+        if (RateHistoryMissing()) {
+            text += KeepingDownloadLine(dir + std::string(kEcbHistoryFile),
+                                        std::string(kEcbHistoryUrl));
+        }
     }
     return text;
 }

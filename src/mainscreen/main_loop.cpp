@@ -6,6 +6,7 @@
 #include "core/version.h"
 #include "links/wget_cmd.h"
 #include "mainscreen/account_window.h"
+#include "mainscreen/chart_window.h"
 #include "mainscreen/depot_dialog.h"
 #include "mainscreen/depot_switch.h"
 #include "mainscreen/dividend_dialog.h"
@@ -227,7 +228,8 @@ std::vector<KeyCommand> BuildKeyTable() {
         {CharKey(kKeySpace), false, "Space", "Diskret an/aus (Schalter)", ToggleDiscreet},
         {CharKey('W'), false, "W", Cp("wget.cmd ausführen (online)"), Online},
         {CharKey('P'), true, "P", "Aktien-Split", SplitHolding},
-        {CharKey('I'), true, "I", "Aktien-Info", ShowInfo},
+        {CharKey('I'), true, "I C", "Aktien-Info, Kursverlauf", ShowInfo},
+        {CharKey('C'), false, "", "", ShowChart},
         {CharKey('M'), false, "M", "Depot importieren", ImportDepot},
         {CharKey('A'), true, "A G", "Aktie verkaufen, Dividende buchen", Sell},
         {CharKey('G'), true, "", "", Dividend},

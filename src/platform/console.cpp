@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/cp850.h"
@@ -43,6 +46,10 @@ std::unique_ptr<Console>& ConsoleSlot() {
 }  // namespace
 
 char32_t CellGlyph(const Cell& cell) {
+    if (cell.glyphs == Glyphs::kBraille) return U'\u2800' + cell.ch;
+    if (cell.glyphs == Glyphs::kBlocks && cell.ch >= 1 && cell.ch <= 8) {
+        return U'\u2580' + cell.ch;
+    }
     if (cell.glyphs == Glyphs::kCp437Box && cell.ch >= 0xB0 && cell.ch <= 0xDF) {
         return kCp437Boxes[cell.ch - 0xB0];
     }
@@ -397,6 +404,37 @@ void OpenProgramConsole() {
 void RestoreConsole() {
     auto& slot = ConsoleSlot();
     if (slot) slot->Restore();
+}
+
+}  // namespace mardun
+
+namespace mardun {
+
+ChartGlyphs ChooseChartGlyphs(const char* lc_all, const char* lc_ctype, const char* lang,
+                              const char* term) {
+    // The first of the three that is set names the character set, as setlocale reads them.
+    const char* locale = "";
+    for (const char* v : {lc_all, lc_ctype, lang}) {
+        if (v != nullptr && *v != '\0') {
+            locale = v;
+            break;
+        }
+    }
+    std::string lower;
+    for (const char* p = locale; *p != '\0'; ++p) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    }
+    const bool utf8 =
+        lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    const std::string_view t = term != nullptr ? term : "";
+    if (!utf8 || t.rfind("vt", 0) == 0 || t == "dumb") return ChartGlyphs::kAscii;
+    if (t == "linux") return ChartGlyphs::kBlocks;
+    return ChartGlyphs::kBraille;
+}
+
+ChartGlyphs TerminalChartGlyphs() {
+    return ChooseChartGlyphs(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"),
+                             std::getenv("TERM"));
 }
 
 }  // namespace mardun

@@ -25,8 +25,20 @@
 namespace mardun {
 
 // How a cell's byte is shown. Frames are drawn with the box characters of code page
-// 437, whose bytes mean other characters in code page 850 for styles 2 and 4.
-enum class Glyphs : std::uint8_t { kCp850 = 0, kCp437Box = 1 };
+// 437, whose bytes mean other characters in code page 850 for styles 2 and 4. Charts
+// need characters no code page holds: a braille cell's byte is its eight dot bits
+// (U+2800 + byte), a block cell's byte 1..8 the height of a lower block (U+2581..U+2588).
+enum class Glyphs : std::uint8_t { kCp850 = 0, kCp437Box = 1, kBraille = 2, kBlocks = 3 };
+
+// What the user's terminal can show of the chart glyphs: braille dots where its locale
+// speaks UTF-8, the lower blocks on the Linux console (whose fonts hold those but no
+// braille), plain ASCII where the locale is no UTF-8 one or the terminal is a VT100.
+enum class ChartGlyphs : std::uint8_t { kBraille, kBlocks, kAscii };
+// The choice from the environment (LC_ALL, LC_CTYPE, LANG, TERM).
+ChartGlyphs TerminalChartGlyphs();
+// The same choice from given values (empty: not set), for the tests.
+ChartGlyphs ChooseChartGlyphs(const char* lc_all, const char* lc_ctype, const char* lang,
+                              const char* term);
 
 struct Cell {
     std::uint8_t ch = ' ';

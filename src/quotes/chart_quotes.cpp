@@ -1,5 +1,7 @@
 #include "quotes/chart_quotes.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -12,6 +14,7 @@
 #include "core/data_file_name.h"
 #include "core/date_text.h"
 #include "core/depot_store.h"
+#include "core/history.h"
 #include "core/log.h"
 #include "core/number_parse.h"
 #include "core/packed_time.h"
@@ -122,6 +125,15 @@ std::optional<long double> PreviousClose(const Json& result, std::int64_t price_
     return found;
 }
 
+// The rate histories of the currencies the holdings are in.
+void AddRateHistory(const std::map<std::string, PriceHistory>& rates) {
+    std::set<std::string> held;
+    for (int i = 1; i <= HoldingCount(); ++i) held.insert(UpperCp850(Holding(i).Waehrung));
+    for (const auto& [currency, h] : rates) {
+        if (held.count(UpperCp850(currency)) != 0) MergeHistory(RateHistoryKey(currency), h);
+    }
+}
+
 // Unix seconds of a packed local time; 0 for none or one the system cannot place.
 std::int64_t UnixOfPacked(std::uint32_t packed) {
     if (packed == 0) return 0;
@@ -207,6 +219,80 @@ std::optional<ChartQuote> ParseChartAnswer(std::string_view body, std::vector<st
     return q;
 }
 
+PriceHistory ParseChartBars(std::string_view body) {
+    Json root;
+    if (!ParseBoundedJson(body, root)) return {};
+    const Json* chart = Member(root, "chart");
+    const Json* results = chart != nullptr ? Member(*chart, "result") : nullptr;
+    if (results == nullptr || !results->is_array() || results->empty()) return {};
+    const Json& result = (*results)[0];
+    const Json* meta = Member(result, "meta");
+    const Json* stamps = Member(result, "timestamp");
+    const Json* indicators = Member(result, "indicators");
+    const Json* quotes = indicators != nullptr ? Member(*indicators, "quote") : nullptr;
+    if (meta == nullptr || stamps == nullptr || !stamps->is_array() || quotes == nullptr ||
+        !quotes->is_array() || quotes->empty()) {
+        return {};
+    }
+    const Json* closes = Member((*quotes)[0], "close");
+    if (closes == nullptr || !closes->is_array()) return {};
+    const std::int64_t offset = WholeNumber(*meta, "gmtoffset").value_or(0);
+    if (offset < -86400 || offset > 86400) return {};
+    long double divisor = 1;
+    if (const Json* currency = Member(*meta, "currency"); currency && currency->is_string()) {
+        for (const MinorUnit& unit : kMinorUnits) {
+            if (currency->get<std::string>() == unit.code) divisor = 100;
+        }
+    }
+    PriceHistory bars;
+    const std::int64_t now = std::time(nullptr);
+    const std::size_t n = std::min(stamps->size(), closes->size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const Json& stamp = (*stamps)[k];
+        const Json& close = (*closes)[k];
+        const std::optional<std::int64_t> t = WholeValue(stamp);
+        // A time far outside any quote's would also overflow the day computation.
+        if (!t || !close.is_number() || !PlausibleQuoteTime(*t, now, 0)) continue;
+        const long double c = close.get<long double>() / divisor;
+        if (!PlausiblePrice(c)) continue;
+        const std::chrono::sys_days day{std::chrono::days{ExchangeDay(*t, offset)}};
+        const HistoryPoint p{day, c};
+        if (!IsValidHistoryPoint(p)) continue;
+        // The bars come in time order; a second bar of a day (the running day's bar
+        // beside the last price) replaces the first.
+        if (!bars.empty() && bars.back().day == day) {
+            bars.back() = p;
+        } else {
+            bars.push_back(p);
+        }
+    }
+    return bars;
+}
+
+std::map<std::string, PriceHistory> ParseEcbRateHistory(std::string_view body) {
+    std::map<std::string, PriceHistory> rates;
+    if (!XmlWithinBounds(body)) return rates;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(body.data(), body.size())) return rates;
+    for (const pugi::xpath_node& node : doc.select_nodes("//*[local-name()='Cube'][@time]")) {
+        const std::string time = node.node().attribute("time").as_string();
+        // "2024-06-03", read by the history's own line rule.
+        const PriceHistory parsed = ParseHistory(time + ";1\n", "ReadEcbKurse");
+        if (parsed.empty()) continue;
+        for (const pugi::xml_node cube : node.node().children()) {
+            const std::string currency = cube.attribute("currency").as_string();
+            const std::optional<long double> rate = ValReal(cube.attribute("rate").as_string());
+            if (currency.empty() || !rate || !PlausibleRate(*rate)) continue;
+            rates[currency].push_back({parsed.front().day, 1.0L / *rate});
+        }
+    }
+    for (auto& [currency, h] : rates) {
+        std::sort(h.begin(), h.end(),
+                  [](const HistoryPoint& a, const HistoryPoint& b) { return a.day < b.day; });
+    }
+    return rates;
+}
+
 bool ApplyChartQuote(int pos, const ChartQuote& quote) {
     TAktie& a = Holding(pos);
     // An answer older than the quote the holding has (a stale copy, a wrong symbol's
@@ -237,8 +323,16 @@ std::optional<std::map<std::string, long double>> ParseEcbRates(std::string_view
     if (!parsed) return std::nullopt;
     std::map<std::string, long double> rates;
     // <Cube currency='USD' rate='1.0705'/> at any depth, whatever prefix the file uses.
+    // A file of many days (<Cube time='...'> each) gives the latest day's rates; the
+    // times are ISO dates, so the greatest text is the latest day.
+    std::string latest;
+    for (const pugi::xpath_node& node : doc.select_nodes("//*[local-name()='Cube'][@time]")) {
+        latest = std::max(latest, std::string(node.node().attribute("time").as_string()));
+    }
     for (const pugi::xpath_node& node : doc.select_nodes("//*[local-name()='Cube'][@currency]")) {
         const pugi::xml_node cube = node.node();
+        const pugi::xml_attribute time = cube.parent().attribute("time");
+        if (!latest.empty() && time && latest != time.as_string()) continue;
         const std::string currency = cube.attribute("currency").as_string();
         const std::optional<long double> rate = ValReal(cube.attribute("rate").as_string());
         if (currency.empty() || !rate) continue;
@@ -279,6 +373,7 @@ void ReadChartQuotes() {
                          (notes.empty() ? "" : ": " + notes.front()));
             } else {
                 for (const std::string& note : notes) WriteLog(FileLabel(path) + ": " + note);
+                MergeHistory(HistoryKey(a), ParseChartBars(body));
                 if (Config.KurseLoeschen) EraseFile(path);
             }
         }
@@ -313,6 +408,14 @@ void ReadChartQuotes() {
     if (!rates) {
         WriteLog("ReadEcbKurse: " + path + " ist keine Kursliste");
         return;
+    }
+    AddRateHistory(ParseEcbRateHistory(body));
+    // The whole history, fetched once for a currency that had none, is read once.
+    const std::string full = dir + std::string(kEcbHistoryFile);
+    if (std::string all;
+        FileExists(full) && ReadFileBytes(full, all, "ReadEcbKurse", kXmlAnswerLimit) == 0) {
+        AddRateHistory(ParseEcbRateHistory(all));
+        EraseFile(full);
     }
     std::set<std::string> missing;
     for (int i = 1; i <= HoldingCount(); ++i) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/history.h"
+
 namespace mardun {
 
 // What one chart answer says about its symbol. Prices are in the major unit of
@@ -32,6 +34,12 @@ struct ChartQuote {
 std::optional<ChartQuote> ParseChartAnswer(std::string_view body,
                                            std::vector<std::string>* notes = nullptr);
 
+// The daily closes of a chart answer (timestamp[] with indicators.quote[0].close[]), each
+// on its day in the exchange's time (gmtoffset), in the major unit of currency: bars
+// without a close are skipped, of two bars on one day the later is kept. Empty for a
+// body that is no chart answer.
+PriceHistory ParseChartBars(std::string_view body);
+
 // The quote applied to holding pos: price, time, previous close (kept when the answer
 // has none), the decimal-error rule, the day's high and low (the price where the answer
 // lacks them), the volume (0 where it lacks it), the high/low bookkeeping. False, and
@@ -39,10 +47,14 @@ std::optional<ChartQuote> ParseChartAnswer(std::string_view body,
 bool ApplyChartQuote(int pos, const ChartQuote& quote);
 
 // Every currency of the reference rate file with a rate real currencies have (units
-// per euro); nothing for a body that is no such file or too large to be one. notes,
-// where given, gets a line for each rate refused.
+// per euro) on the file's latest day; nothing for a body that is no such file or too
+// large to be one. notes, where given, gets a line for each rate refused.
 std::optional<std::map<std::string, long double>> ParseEcbRates(
     std::string_view body, std::vector<std::string>* notes = nullptr);
+
+// The rates of every day of a reference rate file (the daily file, the last 90 days, the
+// whole history): for each currency, EUR per unit (1 / rate) by day.
+std::map<std::string, PriceHistory> ParseEcbRateHistory(std::string_view body);
 
 // The chart answer of every holding with a symbol (funds excepted), then the reference
 // rates into the Faktor of every holding in a foreign currency. Failures are logged;

@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/history.h"
 #include "core/program_dir.h"
 #include "core/quote_sources.h"
 #include "platform/files.h"
@@ -43,6 +44,7 @@ constexpr QuoteReader kReaders[] = {
 
 bool ReadQuotes() {
     ProgressWindow window(74, 4, "[Kurse einlesen]");
+    const AppliedPriceDays applied;
     const std::string_view source = ActiveQuoteSource().name;
     for (const QuoteReader& reader : kReaders) {
         if (reader.source == source) reader.read();
@@ -51,6 +53,7 @@ bool ReadQuotes() {
     for (int i = 1; i <= count; ++i) {
         if (Holding(i).Boerse == "DFK") ReadKursDB(i);
     }
+    applied.Record();
     return true;
 }
 
