@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "core/aktie.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
 #include "core/journal.h"
@@ -86,7 +87,7 @@ DepotValueSeries CurrentDepotValueOverTime(sys_days (*purchase_day)(std::int32_t
     std::vector<DepotHistoryHolding> holdings;
     for (int i = 1; i <= HoldingCount(); ++i) {
         const TAktie& a = Holding(i);
-        if (a.Beobachten || a.Stueckzahl <= 0) continue;
+        if (a.Beobachten || UnitsMillionths(a) <= 0) continue;
         if (!journal_read) {
             // A journal that cannot be read is logged by the reader; the value is then
             // that of the units held now.
@@ -95,7 +96,7 @@ DepotValueSeries CurrentDepotValueOverTime(sys_days (*purchase_day)(std::int32_t
         }
         DepotHistoryHolding h;
         h.purchase_day = purchase_day(a.Kaufdatum);
-        h.units = a.Stueckzahl;
+        h.units = Units(a);
         h.purchase_value = Kaufwert(i);
         h.faktor = a.Faktor;
         const std::string key = HistoryKey(a);

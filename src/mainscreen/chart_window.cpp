@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calendar/calendar.h"
+#include "core/aktie.h"
 #include "core/config.h"
 #include "core/depot_history.h"
 #include "core/depot_store.h"
@@ -81,7 +82,7 @@ ChartData HoldingData(const TAktie& a) {
     }
     if (a.Stueckpreis > 0) data.reference = static_cast<long double>(a.Stueckpreis);
     if (a.Kaufdatum > 0) data.marker = X(CalendarDay(a.Kaufdatum));
-    data.eur_per = (a.Stueckzahl > 0 ? a.Stueckzahl : 1) * static_cast<long double>(a.Faktor);
+    data.eur_per = (UnitsMillionths(a) > 0 ? Units(a) : 1) * static_cast<long double>(a.Faktor);
     return data;
 }
 
