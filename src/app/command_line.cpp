@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "calendar/calendar.h"
 #include "core/depot_store.h"
 #include "core/file_text.h"
 #include "core/log.h"
@@ -11,6 +12,7 @@
 #include "core/version.h"
 #include "export/account_export.h"
 #include "export/exports.h"
+#include "export/returns_report.h"
 #include "links/wget_cmd.h"
 #include "platform/error_text.h"
 #include "platform/plain_output.h"
@@ -84,6 +86,19 @@ int CommandLineAccountExport(const std::string& arg) {
     return 0;
 }
 
+// /er[file]: the returns report of all depots, then the run ends, with the exit codes
+// of the other exports.
+int CommandLineReturnsExport(const std::string& arg) {
+    const ExportResult result = ExportReturns(arg.substr(3), Today());
+    if (!result.Written()) {
+        ExportErrorLine(result.file);
+        WriteLog("CommandLineExport ExportReturns " + result.file + ": " +
+                 SystemErrorText(result.error));
+        return kExportFailedExitCode;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void ShowUsage() {
@@ -97,12 +112,14 @@ void PrintUsageLines() {
     PlainLine("/nowget = wget.cmd nicht schreiben");
     PlainLine("/elx  - x = Depot Nummer (1..9) - Liste mit Depot x schreiben und beenden");
     PlainLine("/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben und beenden");
+    PlainLine("/er[Datei] - Rendite (IZF, TTWROR) aller Depots nach Rendite.txt und beenden");
     PlainLine("z.B. mardun /el1");
 }
 
 bool CommandLineEndsRun(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES")) return true;
+        if (StartsWithOption(arg, "/ER")) return true;
         if (StartsWithOption(arg, "/NOWGET")) continue;
         if (StartsWithOption(arg, "/?") || StartsWithOption(arg, "/H")) return true;
     }
@@ -129,6 +146,7 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {
         if (StartsWithOption(arg, "/EL")) return CommandLineExport(arg, true);
         if (StartsWithOption(arg, "/ES")) return CommandLineExport(arg, false);
         if (StartsWithOption(arg, "/EJ")) return CommandLineAccountExport(arg);
+        if (StartsWithOption(arg, "/ER")) return CommandLineReturnsExport(arg);
         if (StartsWithOption(arg, "/NOWGET")) {
             NoWGet = true;
             WriteLog("noweget");

@@ -1,0 +1,124 @@
+#include "core/all_returns.h"
+
+#include <set>
+
+#include "core/depot_store.h"
+#include "core/journal.h"
+#include "core/log.h"
+#include "core/number_text.h"
+
+namespace mardun {
+namespace {
+
+// A note is logged once a session: the overview may be opened many times.
+void LogOnce(const std::string& note) {
+    static std::set<std::string> logged;
+    if (logged.insert(note).second) WriteLog(note);
+}
+
+std::vector<DepotRecords> AllDepotRecords() {
+    std::vector<DepotRecords> depots;
+    for (int d = 1; d <= kDepotCount; ++d) {
+        if (!DepotExists(d)) continue;
+        // The current depot's changes not yet saved count, as in the overview.
+        depots.push_back({d, DepotName(d), d == CurrentDepot ? Holdings : ReadDepotRecords(d)});
+    }
+    return depots;
+}
+
+ReturnsPair FiguresOf(const std::vector<const Position*>& ps, Day today, Day year_start,
+                      const PriceSource& prices) {
+    return {ComputeReturns(ps, today, prices), ComputeReturns(ps, today, prices, year_start)};
+}
+
+// Why a depot's figure is "─", for the windows that have no room to say it.
+void LogReasons(const std::string& what, const ReturnsPair& f, int year) {
+    if (!f.since.reason.empty()) LogOnce("Rendite " + what + ": " + f.since.reason);
+    if (!f.year.reason.empty()) {
+        LogOnce("Rendite " + what + " " + std::to_string(year) + ": " + f.year.reason);
+    }
+}
+
+}  // namespace
+
+std::string ReturnText(const std::optional<long double>& r, bool marked) {
+    if (!r) return kNoFigure;
+    return SignedText(*r * 100, 0, 2) + "%" + (marked ? kUnderAYearMark : "");
+}
+
+std::string IzfText(const Returns& r) {
+    return ReturnText(r.izf, r.under_a_year);
+}
+
+std::string TtwrorPerYearText(const Returns& r) {
+    return ReturnText(r.ttwror_pa, r.under_a_year);
+}
+
+PriceSource HistoryPrices() {
+    // The price history is not read yet: every day that needs a price goes without.
+    return nullptr;
+}
+
+AllReturns ComputeAllReturns(std::int32_t today_number, bool with_holdings) {
+    AllReturns all;
+    const Day today = DayOfNumber(today_number);
+    const std::chrono::year_month_day ymd{today};
+    all.year = static_cast<int>(ymd.year());
+    const Day year_start{ymd.year() / 1 / 1};
+    const std::vector<DepotRecords> depots = AllDepotRecords();
+    all.portfolio = BuildPortfolio(depots, ReadJournal(), today);
+    for (const std::string& note : all.portfolio.notes) LogOnce(note);
+    const PriceSource prices = HistoryPrices();
+
+    std::vector<const Position*> every;
+    for (const Position& p : all.portfolio.positions) every.push_back(&p);
+    for (const DepotRecords& d : depots) {
+        DepotReturns row;
+        row.depot = d.depot;
+        row.name = d.name;
+        std::vector<const Position*> mine;
+        for (const Position* p : every) {
+            if (p->depot == d.depot) mine.push_back(p);
+        }
+        row.figures = FiguresOf(mine, today, year_start, prices);
+        if (!mine.empty()) LogReasons("Depot " + d.name, row.figures, all.year);
+        if (with_holdings) {
+            for (const Position* p : mine) {
+                row.holdings.push_back({p, FiguresOf({p}, today, year_start, prices)});
+            }
+        }
+        all.depots.push_back(std::move(row));
+    }
+    all.total.name = "Summe";
+    all.total.figures = FiguresOf(every, today, year_start, prices);
+    if (!every.empty()) LogReasons("alle Depots", all.total.figures, all.year);
+    return all;
+}
+
+const HoldingReturns* FindHoldingReturns(const AllReturns& all, int depot, int pos) {
+    for (const DepotReturns& d : all.depots) {
+        if (d.depot != depot) continue;
+        for (const HoldingReturns& h : d.holdings) {
+            if (h.position->holding == pos) return &h;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<HoldingReturns> CurrentHoldingReturns(int pos, std::int32_t today_number,
+                                                    AllReturns& storage) {
+    const Day today = DayOfNumber(today_number);
+    storage = AllReturns{};
+    storage.portfolio = BuildPortfolio(AllDepotRecords(), ReadJournal(), today);
+    for (const std::string& note : storage.portfolio.notes) LogOnce(note);
+    for (const Position& p : storage.portfolio.positions) {
+        if (p.depot == CurrentDepot && p.holding == pos) {
+            const std::chrono::year_month_day ymd{today};
+            return HoldingReturns{&p,
+                                  FiguresOf({&p}, today, Day{ymd.year() / 1 / 1}, HistoryPrices())};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace mardun
