@@ -395,7 +395,7 @@ Returns ComputeReturns(const std::vector<const Position*>& positions, Day today,
                     before[i] += v;
                     after[i] += v;
                 } else {
-                    if (!first_gap) gap_label = Label(p->record);
+                    if (!first_gap || i < *first_gap) gap_label = Label(p->record);
                     first_gap = std::min(first_gap.value_or(i), i);
                     last_gap = std::max(last_gap.value_or(i), i);
                 }

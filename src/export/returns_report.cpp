@@ -34,13 +34,13 @@ std::string DayText(Day d) {
 }
 
 std::string HeaderLine() {
-    return Column("Bestand", kNameWidth) + Column("Kaufdatum", 10) + Right("Tage", 6) +
+    return Column("Bestand", kNameWidth) + " " + Column("Kaufdatum", 10) + Right("Tage", 6) +
            Right("IZF p.a.", 12) + Right("TTWROR", 12) + Right("TTWROR p.a.", 12) +
            Right("Dividenden", 12) + Right("Realisiert", 12);
 }
 
-std::string FiguresLine(const std::string& label, const Returns& r, bool with_start) {
-    return Column(label, kNameWidth) + Column(with_start ? DayText(r.start) : "", 10) +
+std::string FiguresLine(const std::string& label, const Returns& r) {
+    return Column(label, kNameWidth) + " " + Column(DayText(r.start), 10) +
            Right(IntText(r.days), 6) + Right(IzfText(r), 12) + Right(ReturnText(r.ttwror), 12) +
            Right(TtwrorPerYearText(r), 12) + Right(RealText(r.dividends, 0, 2), 12) +
            Right(SignedText(r.realised, 0, 2), 12);
@@ -63,8 +63,8 @@ std::string PositionLabel(const Position& p) {
 
 void AddTotals(std::vector<std::string>& out, std::vector<std::string>& reasons,
                const std::string& what, const ReturnsPair& f, int year) {
-    out.push_back(FiguresLine(what + " gesamt", f.since, true));
-    out.push_back(FiguresLine(what + " " + IntText(year), f.year, true));
+    out.push_back(FiguresLine(what + " gesamt", f.since));
+    out.push_back(FiguresLine(what + " " + IntText(year), f.year));
     AddReason(reasons, what + " gesamt", f.since);
     AddReason(reasons, what + " " + IntText(year), f.year);
 }
@@ -90,7 +90,7 @@ std::vector<std::string> ReturnsReportLines(const AllReturns& all, std::int32_t 
         out.push_back(HeaderLine());
         for (const HoldingReturns& h : d.holdings) {
             const std::string label = PositionLabel(*h.position);
-            out.push_back(FiguresLine(label, h.figures.since, true));
+            out.push_back(FiguresLine(label, h.figures.since));
             AddReason(reasons, label, h.figures.since);
         }
         AddTotals(out, reasons, "Depot", d.figures, all.year);
