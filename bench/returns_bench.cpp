@@ -1,7 +1,7 @@
 // The returns of 500 holdings over nine depots with 20 journal lines each and five
 // years of daily prices: the journal read from its text, every line tied to its
-// holding, and every figure the overview and the report show (each holding, each depot,
-// all depots; since the start and for the year).
+// holding, and every figure the overview and the report show (each holding since its
+// purchase; each depot and all depots since the start and for the year).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -90,7 +90,6 @@ void BM_AllReturns(benchmark::State& state) {
         for (const Position& p : pf.positions) every.push_back(&p);
         for (const Position* p : every) {
             benchmark::DoNotOptimize(ComputeReturns({p}, f.today, source));
-            benchmark::DoNotOptimize(ComputeReturns({p}, f.today, source, year_start));
         }
         for (int d = 1; d <= kDepots; ++d) {
             std::vector<const Position*> mine;

@@ -84,7 +84,7 @@ AllReturns ComputeAllReturns(std::int32_t today_number, bool with_holdings) {
         if (!mine.empty()) LogReasons("Depot " + d.name, row.figures, all.year);
         if (with_holdings) {
             for (const Position* p : mine) {
-                row.holdings.push_back({p, FiguresOf({p}, today, year_start, prices)});
+                row.holdings.push_back({p, {ComputeReturns({p}, today, prices), {}}});
             }
         }
         all.depots.push_back(std::move(row));
@@ -113,9 +113,7 @@ std::optional<HoldingReturns> CurrentHoldingReturns(int pos, std::int32_t today_
     for (const std::string& note : storage.portfolio.notes) LogOnce(note);
     for (const Position& p : storage.portfolio.positions) {
         if (p.depot == CurrentDepot && p.holding == pos) {
-            const std::chrono::year_month_day ymd{today};
-            return HoldingReturns{&p,
-                                  FiguresOf({&p}, today, Day{ymd.year() / 1 / 1}, HistoryPrices())};
+            return HoldingReturns{&p, {ComputeReturns({&p}, today, HistoryPrices()), {}}};
         }
     }
     return std::nullopt;

@@ -19,7 +19,7 @@ struct ReturnsPair {
 
 struct HoldingReturns {
     const Position* position = nullptr;  // into AllReturns::portfolio
-    ReturnsPair figures;
+    ReturnsPair figures;                 // a holding's: since its purchase only
 };
 
 struct DepotReturns {

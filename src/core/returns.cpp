@@ -51,14 +51,34 @@ struct Term {
 std::pair<long double, long double> Scaled(const std::vector<Term>& terms, long double y) {
     long double top = -INFINITY;
     for (const Term& t : terms) top = std::max(top, t.log_abs - t.years * y);
-    long double sum = 0;
-    long double slope = 0;
+    // The exponents are at most 0 after the scaling: double carries the sum to far more
+    // digits than the rate needs, at a fraction of the cost of the extended exp.
+    double sum = 0;
+    double slope = 0;
     for (const Term& t : terms) {
-        const long double e = t.sign * std::exp(t.log_abs - t.years * y - top);
+        const double e = static_cast<double>(t.sign) *
+                         std::exp(static_cast<double>(t.log_abs - t.years * y - top));
         sum += e;
-        slope -= t.years * e;
+        slope -= static_cast<double>(t.years) * e;
     }
     return {sum, slope};
+}
+
+// The last point at or before t, searched forward from cursor: galloping, so that a
+// long step over a daily series costs its logarithm and a short one a compare.
+std::size_t AdvanceTo(const PriceSeries& series, std::size_t cursor, Day t) {
+    std::size_t step = 1;
+    std::size_t good = cursor;
+    while (good + step < series.size() && series[good + step].first <= t) {
+        good += step;
+        step *= 2;
+    }
+    const auto end =
+        series.begin() + static_cast<std::ptrdiff_t>(std::min(series.size(), good + step));
+    const auto it = std::upper_bound(
+        series.begin() + static_cast<std::ptrdiff_t>(good), end, t,
+        [](Day day, const std::pair<Day, long double>& point) { return day < point.first; });
+    return it == series.begin() ? 0 : static_cast<std::size_t>(it - series.begin()) - 1;
 }
 
 int SignOf(long double v) {
@@ -341,7 +361,8 @@ Returns ComputeReturns(const std::vector<const Position*>& positions, Day today,
     // position's own flow day takes the flow's price; other days the price series.
     std::vector<long double> before(n, 0);
     std::vector<long double> after(n, 0);
-    std::vector<long double> paid_out(n, 0);  // dividends of the piece ending at cut i
+    std::vector<long double> held_value(n, 0);  // of positions without a flow that day
+    std::vector<long double> paid_out(n, 0);    // dividends of the piece ending at cut i
     std::optional<std::size_t> first_gap;
     std::optional<std::size_t> last_gap;
     std::string gap_label;
@@ -359,41 +380,49 @@ Returns ComputeReturns(const std::vector<const Position*>& positions, Day today,
         while (sale < p->sales.size() && year && p->sales[sale].day <= start) ++sale;
         // Nothing is held after the last sale of a closed position.
         const Day last_day = p->units > 0 || p->sales.empty() ? today : p->sales.back().day;
-        for (std::size_t i = static_cast<std::size_t>(
-                 std::lower_bound(cuts.begin(), cuts.end(), std::max(p->bought, start)) -
-                 cuts.begin());
-             i < n && cuts[i] <= last_day; ++i) {
+        std::size_t i = static_cast<std::size_t>(
+            std::lower_bound(cuts.begin(), cuts.end(), std::max(p->bought, start)) - cuts.begin());
+        while (i < n && cuts[i] <= last_day) {
             const Day t = cuts[i];
-            bool sold_today = false;
-            std::int32_t sold = 0;
-            long double proceeds = 0;
-            long double unit_value = 0;
-            for (; sale < p->sales.size() && p->sales[sale].day == t; ++sale) {
-                sold_today = true;
-                sold += p->sales[sale].units;
-                proceeds += p->sales[sale].erloes;
-                unit_value = p->sales[sale].unit_value;
-            }
-            held -= sold;
-            const long double rest = static_cast<long double>(held);
-            if (sold_today) {
-                before[i] += t == p->bought ? 0 : rest * unit_value + proceeds;
-                after[i] += rest * unit_value;
-            } else if (t == p->bought) {
-                after[i] += p->cost;
-            } else if (t == today) {
-                before[i] += p->value;
-            } else if (held > 0) {
-                if (!asked) {
-                    series = prices ? prices(*p) : nullptr;
-                    asked = true;
+            const bool sold_today = sale < p->sales.size() && p->sales[sale].day == t;
+            if (sold_today || t == p->bought || t == today) {
+                std::int32_t sold = 0;
+                long double proceeds = 0;
+                long double unit_value = 0;
+                for (; sale < p->sales.size() && p->sales[sale].day == t; ++sale) {
+                    sold += p->sales[sale].units;
+                    proceeds += p->sales[sale].erloes;
+                    unit_value = p->sales[sale].unit_value;
                 }
-                while (series && cursor + 1 < series->size() && (*series)[cursor + 1].first <= t)
-                    ++cursor;
-                if (series && !series->empty() && (*series)[cursor].first <= t) {
-                    const long double v = rest * (*series)[cursor].second;
-                    before[i] += v;
-                    after[i] += v;
+                held -= sold;
+                const long double rest = static_cast<long double>(held);
+                if (sold_today) {
+                    before[i] += t == p->bought ? 0 : rest * unit_value + proceeds;
+                    after[i] += rest * unit_value;
+                } else if (t == p->bought) {
+                    after[i] += p->cost;
+                } else {
+                    before[i] += p->value;
+                }
+                ++i;
+                continue;
+            }
+            // The cut days up to the position's next own flow: its units times the price.
+            const Day next = std::min(sale < p->sales.size() ? p->sales[sale].day : today, today);
+            if (held <= 0) {
+                while (i < n && cuts[i] < next) ++i;
+                continue;
+            }
+            if (!asked) {
+                series = prices ? prices(*p) : nullptr;
+                asked = true;
+            }
+            const long double units = static_cast<long double>(held);
+            for (; i < n && cuts[i] < next; ++i) {
+                if (series && cursor + 1 < series->size() && (*series)[cursor + 1].first <= cuts[i])
+                    cursor = AdvanceTo(*series, cursor, cuts[i]);
+                if (series && !series->empty() && (*series)[cursor].first <= cuts[i]) {
+                    held_value[i] += units * (*series)[cursor].second;
                 } else {
                     if (!first_gap || i < *first_gap) gap_label = Label(p->record);
                     first_gap = std::min(first_gap.value_or(i), i);
@@ -425,6 +454,10 @@ Returns ComputeReturns(const std::vector<const Position*>& positions, Day today,
     }
     r.dividends += open_dividends;
     paid_out[n - 1] += open_dividends;
+    for (std::size_t i = 0; i < n; ++i) {
+        before[i] += held_value[i];
+        after[i] += held_value[i];
+    }
     if (year) {
         if (first_gap && *first_gap == 0) {
             r.reason = "kein Kurs am " + DayText(start) + " (" + gap_label + ")";
