@@ -120,6 +120,14 @@ TEST(Returns, CashFlowSetsGiveTheReferenceFigures) {
          kUnchecked,
          0.02L,
          kUnchecked},
+        // Half sold at 110 (5 of 10 kept, as the line says), then a 2 for 1 split: the
+        // 10 units of today are worth 600. 1000 → 1100, 550 → 600.
+        {"split after a sale",
+         {D(2021, 1, 1), 1000, 10, 600, {{D(2021, 7, 1), 5, 110, 550, 50, 5}}, {}},
+         D(2022, 1, 1),
+         kUnchecked,
+         1.1L * 600 / 550 - 1,
+         kUnchecked},
         // Held exactly a year: both measures agree.
         {"one year", {D(2021, 3, 1), 1000, 10, 1100, {}, {}}, D(2022, 3, 1), 0.1L, 0.1L, 0.1L},
         // 73 days: the period's +10 % is 61 % a year, and marked as less than a year.

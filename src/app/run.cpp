@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "calendar/calendar.h"
+#include "core/booking_commit.h"
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/grouped_number.h"
@@ -66,6 +67,9 @@ void ConsolePhase(bool may_write) {
     ReadDepotNames(may_write);
     ReadAktien(0);
     if (!may_write) return;
+    // Under the lock, before anything else changes a holding: a booking that a fault
+    // left half done is finished (or its torn line removed) against the saved depot.
+    CompleteOpenBooking();
     ReadQuotes();
     // All depots: CurrentDepot is 0 after ReadAktien(0). Only quotes are new here;
     // a save that fails keeps the old file, is logged, and stops nobody.

@@ -6,6 +6,7 @@
 #include "core/journal.h"
 #include "core/log.h"
 #include "core/number_text.h"
+#include "platform/error_text.h"
 
 namespace mardun {
 namespace {
@@ -24,6 +25,21 @@ std::vector<DepotRecords> AllDepotRecords() {
         depots.push_back({d, DepotName(d), d == CurrentDepot ? Holdings : ReadDepotRecords(d)});
     }
     return depots;
+}
+
+// The portfolio from the depots and the journal. A journal that exists but cannot be
+// read leaves every figure without a value: without its sales they would be wrong.
+Portfolio PortfolioOf(const std::vector<DepotRecords>& depots, Day today) {
+    std::vector<Booking> journal;
+    const int err = ReadJournal(journal);
+    Portfolio pf = BuildPortfolio(depots, journal, today);
+    if (err != 0) {
+        for (Position& p : pf.positions) {
+            p.fault = std::string(kJournalFile) + " nicht lesbar: " + SystemErrorText(err);
+        }
+    }
+    for (const std::string& note : pf.notes) LogOnce(note);
+    return pf;
 }
 
 ReturnsPair FiguresOf(const std::vector<const Position*>& ps, Day today, Day year_start,
@@ -66,8 +82,7 @@ AllReturns ComputeAllReturns(std::int32_t today_number, bool with_holdings) {
     all.year = static_cast<int>(ymd.year());
     const Day year_start{ymd.year() / 1 / 1};
     const std::vector<DepotRecords> depots = AllDepotRecords();
-    all.portfolio = BuildPortfolio(depots, ReadJournal(), today);
-    for (const std::string& note : all.portfolio.notes) LogOnce(note);
+    all.portfolio = PortfolioOf(depots, today);
     const PriceSource prices = HistoryPrices();
 
     std::vector<const Position*> every;
@@ -109,8 +124,7 @@ std::optional<HoldingReturns> CurrentHoldingReturns(int pos, std::int32_t today_
                                                     AllReturns& storage) {
     const Day today = DayOfNumber(today_number);
     storage = AllReturns{};
-    storage.portfolio = BuildPortfolio(AllDepotRecords(), ReadJournal(), today);
-    for (const std::string& note : storage.portfolio.notes) LogOnce(note);
+    storage.portfolio = PortfolioOf(AllDepotRecords(), today);
     for (const Position& p : storage.portfolio.positions) {
         if (p.depot == CurrentDepot && p.holding == pos) {
             return HoldingReturns{&p, {ComputeReturns({&p}, today, HistoryPrices()), {}}};

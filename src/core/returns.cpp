@@ -262,7 +262,7 @@ Portfolio BuildPortfolio(const std::vector<DepotRecords>& depots,
         Position& p = ps[*tied];
         if (b.kind == BookingKind::kSale) {
             p.cost += b.einstand;
-            p.sales.push_back({day, b.units, b.kurs * b.faktor, b.erloes, b.gewinn});
+            p.sales.push_back({day, b.units, b.kurs * b.faktor, b.erloes, b.gewinn, b.units_after});
             if (b.units <= 0) p.fault = Cp("Verkauf ohne Stückzahl am ") + DayText(day);
         } else {
             p.dividends.push_back({day, b.erloes});
@@ -389,13 +389,17 @@ Returns ComputeReturns(const std::vector<const Position*>& positions, Day today,
                 std::int32_t sold = 0;
                 long double proceeds = 0;
                 long double unit_value = 0;
+                std::int32_t kept = -1;
                 for (; sale < p->sales.size() && p->sales[sale].day == t; ++sale) {
                     sold += p->sales[sale].units;
                     proceeds += p->sales[sale].erloes;
                     unit_value = p->sales[sale].unit_value;
+                    kept = p->sales[sale].units_after;
                 }
                 held -= sold;
-                const long double rest = static_cast<long double>(held);
+                // The units the line says were kept are in the units of the sale's price,
+                // also when a split came later.
+                const long double rest = static_cast<long double>(kept >= 0 ? kept : held);
                 if (sold_today) {
                     before[i] += t == p->bought ? 0 : rest * unit_value + proceeds;
                     after[i] += rest * unit_value;

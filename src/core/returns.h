@@ -53,9 +53,10 @@ std::optional<long double> Annualised(long double period, std::int32_t days);
 struct SaleFlow {
     Day day;
     std::int32_t units = 0;
-    long double unit_value = 0;  // sale price · Faktor: EUR per unit sold
-    long double erloes = 0;      // Erlös: net proceeds
-    long double gewinn = 0;      // Gewinn: realised gain
+    long double unit_value = 0;     // sale price · Faktor: EUR per unit sold
+    long double erloes = 0;         // Erlös: net proceeds
+    long double gewinn = 0;         // Gewinn: realised gain
+    std::int32_t units_after = -1;  // units kept, in the units of that day; -1: not known
 };
 struct DividendFlow {
     Day day;
