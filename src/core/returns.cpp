@@ -64,9 +64,15 @@ std::pair<long double, long double> Scaled(const std::vector<Term>& terms, long 
     return {sum, slope};
 }
 
-// The last point at or before t, searched forward from cursor: galloping, so that a
-// long step over a daily series costs its logarithm and a short one a compare.
+// The last point at or before t, searched forward from cursor: a few single steps, then
+// galloping, so that a long step over a daily series costs its logarithm and a short
+// one a compare or two.
 std::size_t AdvanceTo(const PriceSeries& series, std::size_t cursor, Day t) {
+    // Cut days often lie a few trading days apart: single steps first.
+    for (int k = 0; k < 4; ++k) {
+        if (cursor + 1 >= series.size() || series[cursor + 1].first > t) return cursor;
+        ++cursor;
+    }
     std::size_t step = 1;
     std::size_t good = cursor;
     while (good + step < series.size() && series[good + step].first <= t) {
