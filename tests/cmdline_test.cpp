@@ -87,6 +87,21 @@ TEST_F(CommandLine, TheFileNameIsUsedAsTyped) {
     EXPECT_NE(bad.output.find("Fehler beim Exportieren, Parameter ist: "), std::string::npos);
 }
 
+TEST_F(CommandLine, ReturnsReportCoversEveryDepotAndSaysWhenItCannotBeWritten) {
+    const auto r = Run({"/er"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string report = dir_.Read("Rendite.txt");
+    for (const char* part : {"Depot 1: Standard", "Depot 2: Zwei", "Alle Depots gesamt"}) {
+        EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+    }
+    // Holdings without money in them have no figures: the UTF-8 dash, and why.
+    EXPECT_NE(report.find("\xE2\x80\x93 Depot gesamt: "), std::string::npos) << report;
+
+    const auto bad = Run({"/ER" + dir_.Path("nowhere/Rendite.txt")});
+    EXPECT_EQ(bad.exit_code, 4);
+    EXPECT_NE(bad.output.find("Fehler beim Exportieren, Parameter ist: "), std::string::npos);
+}
+
 TEST_F(CommandLine, NoWGetIsLoggedOnlyWhenSeenBeforeTheExport) {
     Run({"/nowget", "/el1"});
     EXPECT_NE(Log().find(" noweget\r\n"), std::string::npos);
@@ -114,7 +129,8 @@ TEST_F(CommandLine, UsageTextComesAfterTheConfiguration) {
 TEST_F(CommandLine, HelpListsEveryOption) {
     const auto r = Run({"--help"});
     EXPECT_EQ(r.exit_code, 0);
-    for (const char* option : {"/nowget", "/elx", "/esx", "/ejJJJJ", "--help", "--version"}) {
+    for (const char* option :
+         {"/nowget", "/elx", "/esx", "/ejJJJJ", "/er[Datei]", "--help", "--version"}) {
         EXPECT_NE(r.output.find(std::string("\n") + option), std::string::npos) << option;
     }
 }

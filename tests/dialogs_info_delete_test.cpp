@@ -1,11 +1,21 @@
 // The info window and the question and removal of key Entf.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "calendar/calendar.h"
+#include "core/booking.h"
 #include "core/config.h"
+#include "core/journal.h"
 #include "dialogs_test_util.h"
+#include "export/returns_report.h"
 #include "links/wget_cmd.h"
+#include "mainscreen/booking_form.h"
 #include "mainscreen/holding_delete.h"
 #include "mainscreen/info_window.h"
+#include "mainscreen/overview_window.h"
 #include "script_keys.h"
 
 namespace mardun::testing {
@@ -14,7 +24,7 @@ namespace {
 using DialogsInfo = DialogTest;
 using DialogsHoldingDelete = DialogTest;
 
-// Window 55 × 4: interior column x is screen column 13 + x, row y is 10 + y.
+// Window 55 × 10: interior column x is screen column 13 + x, row y is 7 + y.
 TEST_F(DialogsInfo, ShowsDistancesToHighAndLowAndWaitsForAKey) {
     TAktie a = MakeHolding("111111", "Info AG", 1);
     a.Kurs = 25.0L;
@@ -38,12 +48,12 @@ TEST_F(DialogsInfo, ShowsDistancesToHighAndLowAndWaitsForAKey) {
     };
     for (int y = 1; y <= 3; ++y) {
         const Row& r = rows[y - 1];
-        EXPECT_EQ(WinText(55, 4, 2, y, 26), Cp(r.label)) << y;
-        EXPECT_EQ(WinCell(55, 4, 2, y).attr, Config.ColorKaufenHi);
-        EXPECT_EQ(WinText(55, 4, 30, y, 24), Cp(r.value)) << y;
-        EXPECT_EQ(WinCell(55, 4, 30, y).attr, Config.ColorKaufen);
+        EXPECT_EQ(WinText(55, 10, 2, y, 26), Cp(r.label)) << y;
+        EXPECT_EQ(WinCell(55, 10, 2, y).attr, Config.ColorKaufenHi);
+        EXPECT_EQ(WinText(55, 10, 30, y, 24), Cp(r.value)) << y;
+        EXPECT_EQ(WinCell(55, 10, 30, y).attr, Config.ColorKaufen);
     }
-    EXPECT_EQ(Text(34, 10, 13), "[Aktien-Info]");
+    EXPECT_EQ(Text(34, 7, 13), "[Aktien-Info]");
 
     // With a key the window goes and nothing has changed.
     InitWindows();
@@ -57,6 +67,135 @@ TEST_F(DialogsInfo, ShowsDistancesToHighAndLowAndWaitsForAKey) {
     EXPECT_EQ(AllCells(), before);
     EXPECT_EQ(Holding(1).Encode(), stored);
     EXPECT_TRUE(WindowStack().empty());
+}
+
+// A holding bought two years ago (100 units at 10, fee 5: 1005 EUR), 40 units sold a
+// year later at 12 (Erlös 475, Einstand 402), a dividend of 30 on the 60 left half a
+// year after, valued at 13 (780) today. IZF 16.59 % a year; TTWROR 1005 → 1195, then
+// 720 → 780 + 30: +33.77 %, +15.66 % a year. The info window and the report agree.
+TEST_F(DialogsInfo, ReturnsOfABookedHoldingInTheWindowAndTheReport) {
+    TAktie a = MakeHolding("111111", "Info AG", 1);
+    a.Stueckzahl = 100;
+    a.Stueckpreis = 10.0L;
+    a.Gebuehr1 = 5.0L;
+    a.Kaufdatum = Today() - 730;
+    auto book = [&](BookingKind kind, std::int32_t day, std::int32_t units, long double price,
+                    long double amount) {
+        Booking b;
+        b.kind = kind;
+        b.date = BookingDateOf(day);
+        b.depot = "Standard";
+        b.wkn = a.WKN;
+        b.name = a.Name;
+        b.units = units;
+        b.tage = day - a.Kaufdatum;
+        if (kind == BookingKind::kSale) {
+            const SaleAmounts x = ComputeSale(a, units, price, amount);
+            b.kurs = price;
+            b.faktor = 1;
+            b.erloes = x.erloes;
+            b.einstand = x.einstand;
+            b.gewinn = x.gewinn;
+            ApplySale(a, units);
+        } else {
+            b.erloes = b.gewinn = amount;
+            ApplyDividend(a, amount);
+        }
+        ASSERT_EQ(AppendBooking(b), 0);
+    };
+    book(BookingKind::kSale, a.Kaufdatum + 365, 40, 12.0L, 5.0L);
+    book(BookingKind::kDividend, a.Kaufdatum + 550, 60, 0, 30.0L);
+    a.Kurs = 13.0L;
+    AppendHolding(a);
+
+    RUN_UNTIL_KEYS_END(InfoWindow(1));
+    struct Row {
+        int y;
+        const char* label;
+        const char* value;
+    };
+    const Row rows[] = {
+        {5, "Rendite seit dem Kauf:", "730 Tage"},
+        {6, "IZF p.a.:", "+16.59%"},
+        {7, "TTWROR:", "+33.77%  p.a. +15.66%"},
+        {8, "Dividenden, realisiert:", "30.00  +73.00 EUR"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(WinText(55, 10, 2, r.y, static_cast<int>(std::string(r.label).size())), r.label);
+        EXPECT_EQ(WinText(55, 10, 30, r.y, static_cast<int>(std::string(r.value).size()) + 1),
+                  std::string(r.value) + " ")
+            << r.y;
+    }
+    // Discreet mode hides the amounts, not the rates.
+    Config.DiskretMode = true;
+    RUN_UNTIL_KEYS_END(InfoWindow(1));
+    EXPECT_EQ(WinText(55, 10, 30, 6, 8), "+16.59% ");
+    EXPECT_EQ(WinText(55, 10, 30, 8, 10), std::string(10, ' '));
+    Config.DiskretMode = false;
+
+    ASSERT_TRUE(SaveDepot());
+    const ExportResult result = ExportReturns("", Today());
+    ASSERT_TRUE(result.Written());
+    const std::string report = dir_.Read("Rendite.txt");
+    std::istringstream lines(report);
+    std::string line;
+    std::string holding_line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("111111 Info AG", 0) == 0) holding_line = line;
+    }
+    ASSERT_FALSE(holding_line.empty()) << report;
+    for (const char* figure :
+         {" 730 ", " +16.59% ", " +33.77% ", " +15.66% ", " 30.00 ", " +73.00"}) {
+        EXPECT_NE(holding_line.find(figure), std::string::npos) << figure << "\n" << holding_line;
+    }
+    // The one holding is the whole depot: the same figures since its purchase.
+    EXPECT_NE(report.find("Depot gesamt"), std::string::npos);
+}
+
+// Key U, then Tab: the returns of the depots in 11-cell fields. A holding bought 400
+// days ago for 1000 and worth 1100: since the start 1.1^(365/400) − 1 a year by both
+// measures; the year has no start value without a price history. A day's doubling is
+// beyond the field: "*" across it.
+TEST_F(DialogsInfo, OverviewTurnsToTheReturnsWithTab) {
+    struct Case {
+        std::int32_t days;
+        long double kurs;
+        std::string since;
+    };
+    const Case cases[] = {
+        {400, 110, SignedText(100 * (std::pow(1.1L, 365.0L / 400) - 1), 0, 2) + "%"},
+        {1, 200, std::string(10, '*')},
+    };
+    for (const Case& c : cases) {
+        ResetDepotStore();
+        DepotName(1) = "Standard";
+        InitWindows();
+        TAktie a = MakeHolding("111111", "Info AG", 1);
+        a.Stueckzahl = 10;
+        a.Stueckpreis = 100.0L;
+        a.Kurs = c.kurs;
+        a.Kaufdatum = Today() - c.days;
+        AppendHolding(a);
+        Keys({kTab});
+        RUN_UNTIL_KEYS_END(ShowOverview());
+        // Window 78 × 7: interior column x is screen column 1 + x, row y is 9 + y.
+        const std::string header = WinText(78, 7, 2, 2, 73);
+        EXPECT_EQ(header.substr(0, 5), "Depot");
+        EXPECT_EQ(header.substr(18),
+                  "   IZF p.a.TTWROR p.a.   IZF p.a.     TTWROR"
+                  "TTWROR p.a.");
+        for (int y : {3, 5}) {  // the depot and the total
+            const std::string row = WinText(78, 7, 2, y, 73);
+            const std::string field = std::string(11 - c.since.size(), ' ') + c.since;
+            EXPECT_EQ(row.substr(18, 11), field) << row;  // IZF p.a. since the start
+            EXPECT_EQ(row.substr(29, 11), field) << row;  // TTWROR p.a. since the start
+            if (c.days == 400) {
+                EXPECT_EQ(row.substr(40), RepeatChar(' ', 10) + Cp("─") + RepeatChar(' ', 10) +
+                                              Cp("─") + RepeatChar(' ', 10) + Cp("─"))
+                    << row;
+            }
+        }
+    }
 }
 
 // Window 51 × 4: interior column x is screen column 15 + x, row y is 10 + y.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/grouped_number.h"
+#include "core/number_text.h"
 #include "core/packed_time.h"
 #include "core/strings.h"
 #include "core_test_util.h"
@@ -32,6 +34,28 @@ std::string ReadExpected(const std::string& name) {
                      std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The returns columns of the CSV file move with today. Without bookings both are the
+// purchase's growth to the value today, per year: (value / cost)^(365 / days) − 1.
+void FillReturnColumns(std::string& want, bool comma) {
+    struct Growth {
+        const char* mark;
+        long double cost;
+        long double value;
+        std::int32_t bought;
+    };
+    const Growth rows[] = {
+        {"@SIE@", 50 * 100 + 5, 63 * 100, DayNumber(15, 3, 1999)},
+        {"@MSFT@", 10 * 10 * 1.1L, 12.5L * 10 * 1.1L, DayNumber(31, 12, 1998)},
+        {"@BP@", 6 * 100 * 1.6L * 1.005L, 5.1L * 100 * 1.6L, DayNumber(2, 1, 2001)},
+    };
+    for (const Growth& g : rows) {
+        const long double days = Today() - g.bought;
+        std::string text = RealText(100 * (std::pow(g.value / g.cost, 365 / days) - 1), 0, 2);
+        if (comma) ReplaceAll(text, ".", ",");
+        ReplaceAll(want, g.mark, text);
+    }
 }
 
 std::uint32_t Packed(int year, int month, int day, int hour, int minute) {
@@ -272,6 +296,7 @@ TEST_F(ExportTest, EachFormatMatchesItsExpectedFile) {
         std::string want = ReadExpected(
             c.expected != nullptr ? std::string(c.expected)
                                   : std::string(c.cp850 ? "" : "utf8/") + "depot" + c.extension);
+        if (std::string(c.extension) == ".csv") FillReturnColumns(want, c.csv_de);
         if (std::string(c.extension) == ".Liste") {
             std::string want_after = want;
             ReplaceAll(want, "@DATE@", date_before);
@@ -376,7 +401,8 @@ TEST_F(ExportTest, OnlyWatchedLines) {
     EXPECT_EQ(dir_.Read("d.Welt.SMS"), "");
     ExportCSV();
     EXPECT_EQ(dir_.Read("d.Welt.csv"),
-              "\xEF\xBB\xBF\"Name\",\"WKN\",\"Kurs Euro\",\"Vortag\",\"Handelsvol\"\r\n");
+              "\xEF\xBB\xBF\"Name\",\"WKN\",\"Kurs Euro\",\"Vortag\",\"Handelsvol\",\"IZF p.a. "
+              "%\",\"TTWROR p.a. %\"\r\n");
 
     ExportList("");
     const std::string dashes(71, '-');

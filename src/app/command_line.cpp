@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "calendar/calendar.h"
 #include "core/depot_store.h"
 #include "core/file_text.h"
 #include "core/log.h"
@@ -11,6 +12,7 @@
 #include "core/version.h"
 #include "export/account_export.h"
 #include "export/exports.h"
+#include "export/returns_report.h"
 #include "links/wget_cmd.h"
 #include "platform/error_text.h"
 #include "platform/plain_output.h"
@@ -89,6 +91,19 @@ int CommandLineAccountExport(const std::string& arg) {
     return 0;
 }
 
+// /er[file]: the returns report of all depots, then the run ends, with the exit codes
+// of the other exports.
+int CommandLineReturnsExport(const std::string& arg) {
+    const ExportResult result = ExportReturns(arg.substr(3), Today());
+    if (!result.Written()) {
+        ExportErrorLine(result.file);
+        WriteLog("CommandLineExport ExportReturns " + result.file + ": " +
+                 SystemErrorText(result.error));
+        return kExportFailedExitCode;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void ShowUsage() {
@@ -104,6 +119,7 @@ void PrintUsageLines(bool all_options) {
     PlainLine("/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben und beenden");
     if (all_options) {
         PlainLine(kAccountUsageLine);
+        PlainLine("/er[Datei] - Rendite (IZF, TTWROR) aller Depots nach Rendite.txt und beenden");
         PlainLine("--help, -h = diese Hilfe");
         PlainLine("--version, -V = Version anzeigen");
     }
@@ -113,7 +129,7 @@ void PrintUsageLines(bool all_options) {
 bool CommandLineEndsRun(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES") ||
-            StartsWithOption(arg, "/EJ")) {
+            StartsWithOption(arg, "/EJ") || StartsWithOption(arg, "/ER")) {
             return true;
         }
         if (StartsWithOption(arg, "/NOWGET")) continue;
@@ -142,6 +158,7 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {
         if (StartsWithOption(arg, "/EL")) return CommandLineExport(arg, true);
         if (StartsWithOption(arg, "/ES")) return CommandLineExport(arg, false);
         if (StartsWithOption(arg, "/EJ")) return CommandLineAccountExport(arg);
+        if (StartsWithOption(arg, "/ER")) return CommandLineReturnsExport(arg);
         if (StartsWithOption(arg, "/NOWGET")) {
             NoWGet = true;
             WriteLog("noweget");

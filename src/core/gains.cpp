@@ -10,8 +10,7 @@ struct Inputs {
     long double P, N, F, G1, G2, G3, K, V, D;
 };
 
-Inputs InputsOf(int pos) {
-    const TAktie& a = Holding(pos);
+Inputs InputsOf(const TAktie& a) {
     return {a.Stueckpreis, Units(a), a.Faktor, a.Gebuehr1, a.Gebuehr2,
             a.Gebuehr3,    a.Kurs,   a.Vortag, a.Dividende};
 }
@@ -45,18 +44,22 @@ long double ProzentAenderung(long double base, long double value) {
     return RoundReal48(value * 100 / base - 100);
 }
 
-long double Kaufwert(int pos) {
-    const Inputs x = InputsOf(pos);
+long double KaufwertOf(const TAktie& a) {
+    const Inputs x = InputsOf(a);
     return RoundReal48(x.P * x.N * x.F + x.G1 + x.G3 + Prozent(x.P * x.N * x.F, x.G2));
 }
 
+long double Kaufwert(int pos) {
+    return KaufwertOf(Holding(pos));
+}
+
 long double Istwert(int pos) {
-    const Inputs x = InputsOf(pos);
+    const Inputs x = InputsOf(Holding(pos));
     return SaleValue(x, x.K);
 }
 
 long double VortagWert(int pos) {
-    const Inputs x = InputsOf(pos);
+    const Inputs x = InputsOf(Holding(pos));
     return SaleValue(x, x.V);
 }
 

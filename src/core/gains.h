@@ -3,6 +3,8 @@
 // fees 1 and 3 again, fee 2 (percent) on the proceeds including dividends.
 // Computed in long double and rounded to 6-byte precision exactly where noted, so a
 // shown amount equals the one computed again from the stored values.
+#include "core/aktie.h"
+
 namespace mardun {
 
 // base * p / 100; arguments and result rounded.
@@ -14,6 +16,8 @@ long double ProzentAenderung(long double base, long double value);
 long double Kaufwert(int pos);    // purchase value with fees (Kauf: purchase)
 long double Istwert(int pos);     // net proceeds of a sale at the last price (Ist: actual)
 long double VortagWert(int pos);  // the same at the previous close (Vortag: day before)
+// Kaufwert of a record that need not be in the list in memory (another depot's).
+long double KaufwertOf(const TAktie& a);
 
 // Sums over the holdings in memory that are not watch-only; running sums rounded.
 long double DepotKaufwert();

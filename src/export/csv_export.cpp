@@ -1,6 +1,8 @@
 // The CSV file: prices converted to EUR, for a spreadsheet.
 #include <initializer_list>
 
+#include "calendar/calendar.h"
+#include "core/all_returns.h"
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/file_text.h"
@@ -46,6 +48,12 @@ std::string CsvLine(std::initializer_list<std::string> fields) {
     return line;
 }
 
+// A return in percent, or an empty field where there is none: a spreadsheet takes an
+// empty cell for "no value", and a dash for text.
+std::string ReturnNumber(const std::optional<long double>& r) {
+    return r ? Number(RealText(*r * 100, 0, 2)) : (Config.CsvFormatDE ? "" : Field(""));
+}
+
 }  // namespace
 
 ExportResult ExportCSV() {
@@ -59,17 +67,22 @@ ExportResult ExportCSV() {
 
     std::string out;
     AppendLine(out, CsvLine({Field("Name"), Field("WKN"), Field("Kurs Euro"), Field("Vortag"),
-                             Field("Handelsvol")}));
+                             Field("Handelsvol"), Field("IZF p.a. %"), Field("TTWROR p.a. %")}));
+    const AllReturns returns = ComputeAllReturns(Today(), true);
     for (int i = 1; i <= HoldingCount(); ++i) {
         if (!IsExportedHolding(i)) continue;
         const TAktie& a = Holding(i);
+        const HoldingReturns* r = FindHoldingReturns(returns, CurrentDepot, i);
+        const Returns none;
+        const Returns& since = r ? r->figures.since : none;
         // Faktor: the EUR value of one unit of the holding's currency.
         // The text cells are guarded against formulas; the numbers are numbers.
         AppendLine(
             out,
             CsvLine({Field(CsvTextCell(a.Name)), Field(CsvTextCell(a.WKN + "." + a.Boerse)),
                      Number(RealText(a.Kurs * a.Faktor, 0, 2)),
-                     Number(RealText(a.Vortag * a.Faktor, 0, 2)), Number(IntText(a.Handelsvol))}));
+                     Number(RealText(a.Vortag * a.Faktor, 0, 2)), Number(IntText(a.Handelsvol)),
+                     ReturnNumber(since.izf), ReturnNumber(since.ttwror_pa)}));
     }
     ClearMarks(false);
     // The byte-order mark tells a spreadsheet that the file is UTF-8; without it the
