@@ -264,6 +264,20 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
     const std::string text = dir_.Read("Buchungen.2026.txt");
     EXPECT_EQ(text.rfind("Buchungen 2026\r\n\r\nDatum      Art       Depot     Name", 0), 0u);
     EXPECT_NE(text.find("Verkaufsgebühren:            23.50\r\n"), std::string::npos);
+    // Then the tax page: 31.75 from shares and 42.34 of dividends stay inside the allowance.
+    const std::size_t taxes =
+        text.find("\r\n\r\nSteuern 2026: Schätzung, keine Steuerberatung\r\n");
+    ASSERT_NE(taxes, std::string::npos);
+    for (const char* line : {
+             "Gewinne aus Aktienverkauf                    87.95  Aktien-Topf\r\n",
+             "Verluste aus Aktienverkauf                  -56.20  Aktien-Topf\r\n",
+             "Dividenden und Ausschüttungen                42.34\r\n",
+             "Sparer-Pauschbetrag genutzt                  74.09  von 1000.00\r\n",
+             "Bemessungsgrundlage                           0.00\r\n",
+             "Erstattung (geschätzt)                        0.00\r\n",
+         }) {
+        EXPECT_NE(text.find(line, taxes), std::string::npos) << line;
+    }
     EXPECT_EQ(ComputeYearAccount(ReadJournal(), 2024, 365).bookings.size(), 0u);
 }
 

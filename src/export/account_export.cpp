@@ -7,6 +7,8 @@
 #include "core/journal.h"
 #include "core/number_text.h"
 #include "core/program_dir.h"
+#include "core/tax.h"
+#include "core/tax_sources.h"
 #include "export/export_file.h"
 #include "platform/cp850.h"
 
@@ -19,9 +21,15 @@ ExportResult ExportAccount(std::int32_t year, const std::string& file_name) {
     result.error = CreateExportFile(file, result.file, "ExportAccount");
     if (!result.Written()) return result;
 
-    const YearAccount account = ComputeYearAccount(ReadJournal(), year, Config.Steuerfrei);
+    const std::vector<Booking> journal = ReadJournal();
+    const YearAccount account = ComputeYearAccount(journal, year, Config.Steuerfrei);
     std::string out;
     for (const std::string& line : AccountText(account, Config.Steuerfrei)) {
+        AppendLine(out, ToUtf8(line));
+    }
+    // The tax page follows the bookings, as the window's second page.
+    AppendLine(out, "");
+    for (const std::string& line : TaxPageLines(ProgramTaxPage(journal, year))) {
         AppendLine(out, ToUtf8(line));
     }
     file->Write(out);

@@ -7,6 +7,8 @@
 #include "core/account.h"
 #include "core/config.h"
 #include "core/number_text.h"
+#include "core/tax.h"
+#include "core/tax_sources.h"
 #include "platform/cp850.h"
 #include "screen/key_reader.h"
 #include "screen/windows.h"
@@ -30,8 +32,11 @@ struct Layout {
     int SumRow() const { return rows - 2; }
 };
 
-void Draw(const Layout& layout, const YearAccount& account, int top) {
-    const std::string hint = Cp("   ←→ Jahr  ↑↓ blättern  Esc schließen");
+// Tab, Shift-Tab, PgDn and PgUp turn between the two pages.
+enum class Page { kBookings, kTaxes };
+
+void DrawBookings(const Layout& layout, const YearAccount& account, int top) {
+    const std::string hint = Cp("   ←→ Jahr  ↑↓ blättern  Tab Steuern  Esc schließen");
     WriteXY(2, 1, Padded("Jahr " + IntText(account.year) + hint), Config.ColorKaufen);
     WriteXY(2, 1, "Jahr " + IntText(account.year), Config.ColorKaufenHi);
     WriteXY(2, 2, Padded(AccountHeaderLine()), Config.ColorKaufenHi);
@@ -56,6 +61,28 @@ void Draw(const Layout& layout, const YearAccount& account, int top) {
     }
 }
 
+// The tax page: the year and the keys on the first row, the page's lines below it,
+// scrolled by top.
+int TaxRows(const Layout& layout) {
+    return layout.rows - 1;
+}
+
+void DrawTaxes(const Layout& layout, std::int32_t year, const std::vector<std::string>& lines,
+               int top) {
+    const std::string hint = Cp("   ←→ Jahr  ↑↓ blättern  Tab Buchungen  Esc schließen");
+    WriteXY(2, 1, Padded("Jahr " + IntText(year) + hint), Config.ColorKaufen);
+    WriteXY(2, 1, "Jahr " + IntText(year), Config.ColorKaufenHi);
+    const int count = static_cast<int>(lines.size());
+    for (int r = 0; r < TaxRows(layout); ++r) {
+        const int i = top + r;
+        WriteXY(2, 2 + r, Padded(i < count ? lines[static_cast<std::size_t>(i)] : ""),
+                i == 0 ? Config.ColorKaufenHi : Config.ColorKaufen);
+    }
+    WriteXY(1, 2, top > 0 ? Cp("▲") : " ", Config.ColorKaufenHi);
+    WriteXY(1, 1 + TaxRows(layout), top + TaxRows(layout) < count ? Cp("▼") : " ",
+            Config.ColorKaufenHi);
+}
+
 }  // namespace
 
 RedrawSet ShowAccount() {
@@ -66,19 +93,35 @@ RedrawSet ShowAccount() {
     OpenCenteredWindow(kWidth, height, 2, Config.ColorKaufen, "[Buchungen]");
     std::int32_t year = CurrentYear();
     YearAccount account = ComputeYearAccount(journal, year, Config.Steuerfrei);
+    std::vector<std::string> taxes;  // the tax page of the year, made when first shown
+    Page page = Page::kBookings;
     int top = 0;
     for (;;) {
-        Draw(layout, account, top);
+        if (page == Page::kTaxes && taxes.empty()) {
+            taxes = TaxPageLines(ProgramTaxPage(journal, year));
+        }
+        if (page == Page::kBookings) {
+            DrawBookings(layout, account, top);
+        } else {
+            DrawTaxes(layout, year, taxes, top);
+        }
         const Key key = ReadKeyPress(Letters::kUpperCase, TypeAhead::kKeep);
-        const int count = static_cast<int>(account.bookings.size());
+        const int count = page == Page::kBookings ? static_cast<int>(account.bookings.size())
+                                                  : static_cast<int>(taxes.size());
+        const int rows = page == Page::kBookings ? layout.ListRows() : TaxRows(layout);
         if (key.Is(kKeyEsc)) break;
         if (key.IsScan(kKeyLeft) || key.IsScan(kKeyRight)) {
             year += key.IsScan(kKeyLeft) ? -1 : 1;
             account = ComputeYearAccount(journal, year, Config.Steuerfrei);
+            taxes.clear();
+            top = 0;
+        } else if (key.Is(kKeyTab) || key.IsScan(kKeyShiftTab) || key.IsScan(kKeyPageDown) ||
+                   key.IsScan(kKeyPageUp)) {
+            page = page == Page::kBookings ? Page::kTaxes : Page::kBookings;
             top = 0;
         } else if (key.IsScan(kKeyUp) && top > 0) {
             --top;
-        } else if (key.IsScan(kKeyDown) && top + layout.ListRows() < count) {
+        } else if (key.IsScan(kKeyDown) && top + rows < count) {
             ++top;
         }
     }

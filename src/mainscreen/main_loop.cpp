@@ -207,7 +207,7 @@ std::vector<KeyCommand> BuildKeyTable() {
         {CharKey('M'), false, "M", "Depot importieren", ImportDepot},
         {CharKey('A'), true, "A G", "Aktie verkaufen, Dividende buchen", SellHolding},
         {CharKey('G'), true, "", "", BookDividend},
-        {CharKey('B'), false, "B U", Cp("Buchungen, Übersicht aller Depots"), ShowAccount},
+        {CharKey('B'), false, "B U", Cp("Buchungen und Steuern, Depotübersicht"), ShowAccount},
         {CharKey('U'), false, "", "", ShowOverview},
         {ScanKey(kKeyAltX), false, "Alt-X", std::string("Mardun v") + VersionText + " beenden",
          Leave},
