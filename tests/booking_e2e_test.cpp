@@ -48,10 +48,13 @@ TEST_F(BookingEndToEnd, SellBookADividendAndReadTheAccount) {
     ASSERT_TRUE(s.Started());
     ASSERT_TRUE(s.WaitForText("Depot: Standard"));
 
-    // A on the watch-only line: refused, no window.
+    // A on the watch-only line: no form, a line says why.
     ASSERT_TRUE(s.PressEach({"Down"}));
     s.SendKeys({"a"});
-    EXPECT_FALSE(s.WaitForText("[Aktie verkaufen]", 500));
+    ASSERT_TRUE(s.WaitForText("Beobachtete Aktie: kein Bestand zum Verkaufen")) << s.Capture();
+    EXPECT_FALSE(s.WaitForText("[Aktie verkaufen]", 200));
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForTextGone("Beobachtete Aktie"));
     // A on Alpha: sell 40 at the proposed price and fees.
     ASSERT_TRUE(s.PressEach({"Up", "a"}));
     ASSERT_TRUE(s.WaitForText("[Aktie verkaufen]"));

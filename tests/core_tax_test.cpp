@@ -9,6 +9,7 @@
 
 #include "core/journal.h"
 #include "core/tax.h"
+#include "platform/cp850.h"
 
 namespace mardun::testing {
 namespace {
@@ -296,6 +297,37 @@ TEST(Tax, LossesAndVorabpauschaleCarryOverTheYears) {
     // Without an allowance all that the carried loss left is taxed.
     settings.pauschbetrag = 0;
     EXPECT_EQ(ComputeTaxPage(journal, 2024, sources, settings).base, 110000 + 1250 + 1042);
+}
+
+// The page's lines of the reference year, and the same with the amounts hidden.
+TEST(Tax, PageLinesShowTheFiguresOrHideThem) {
+    std::deque<Booking> bookings;
+    TaxYearInput in;
+    in.year = 2024;
+    in.settings = DefaultTaxSettings();
+    for (const Entry& e : {Sale(K::kAktie, 3000), Sale(K::kAktie, -1000), Dividend(K::kAktie, 500),
+                           Sale(K::kAktienfonds, 1000)}) {
+        Booking& b = bookings.emplace_back();
+        b.kind = e.kind;
+        b.date = e.date;
+        b.tage = e.tage;
+        b.gewinn = e.amount;
+        in.bookings.push_back({&b, {e.security, false}, 0});
+    }
+    const TaxPage page = ComputeTaxYear(in);
+    auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    const std::vector<std::string> shown = TaxPageLines(page);
+    EXPECT_EQ(shown[0], Cp("Steuern 2024: Schätzung, keine Steuerberatung"));
+    EXPECT_TRUE(has(shown, "Bemessungsgrundlage                        2200.00"));
+    EXPECT_TRUE(has(shown, Cp("Nachzahlung (geschätzt)                     580.25")));
+    const std::vector<std::string> hidden = TaxPageLines(page, true);
+    EXPECT_EQ(hidden.size(), shown.size());
+    for (const char* amount : {"2200.00", "580.25", "3000.00", "1000.00", "-300.00"}) {
+        EXPECT_FALSE(has(hidden, amount)) << amount;
+    }
 }
 
 TEST(Tax, KindsAndPotsByName) {

@@ -431,59 +431,67 @@ std::string Money(std::int64_t cents) {
            ZeroPad(magnitude % 100, 2);
 }
 
-// A label in 38 columns, the amount right-aligned in 12, a remark behind.
-std::string Row(const std::string& label, std::int64_t cents, const std::string& remark = {}) {
+// A label in 38 columns, the amount right-aligned in 12 (blanks for none, "*" across
+// when it is wider), a remark behind.
+std::string Row(const std::string& label, std::optional<std::int64_t> cents,
+                const std::string& remark) {
     std::string line = label.substr(0, 38);
     line.resize(38, ' ');
-    const std::string amount = Money(cents);
-    line += std::string(amount.size() < 12 ? 12 - amount.size() : 0, ' ') + amount;
+    const std::string amount = cents ? Money(*cents) : std::string();
+    line += FitText(std::string(amount.size() < 12 ? 12 - amount.size() : 0, ' ') + amount, 12);
     if (!remark.empty()) line += "  " + remark;
     return line.substr(0, 75);
 }
 
 }  // namespace
 
-std::vector<std::string> TaxPageLines(const TaxPage& p) {
+std::vector<std::string> TaxPageLines(const TaxPage& p, bool discreet) {
+    // Discreet mode hides every amount, as the holdings table does.
+    auto row = [discreet](const std::string& label, std::int64_t cents,
+                          const std::string& remark = {}) {
+        return Row(label, discreet ? std::nullopt : std::optional<std::int64_t>(cents), remark);
+    };
+    auto money = [discreet](std::int64_t cents) { return discreet ? std::string() : Money(cents); };
     const std::string y = IntText(p.year);
     const std::string before = IntText(p.year - 1);
     std::vector<std::string> lines;
     lines.push_back("Steuern " + y + Cp(": Schätzung, keine Steuerberatung"));
     lines.emplace_back();
     if (p.empty) lines.push_back("Keine Buchungen in " + y);
-    lines.push_back(Row("Gewinne aus Aktienverkauf", p.share_gains, "Aktien-Topf"));
-    lines.push_back(Row("Verluste aus Aktienverkauf", p.share_losses, "Aktien-Topf"));
-    lines.push_back(Row("Gewinne, sonstige (Fonds, Anleihen)", p.other_gains, "allgemeiner Topf"));
-    lines.push_back(Row("Verluste, sonstige", p.other_losses, "allgemeiner Topf"));
-    lines.push_back(Row(Cp("Dividenden und Ausschüttungen"), p.dividends));
+    lines.push_back(row("Gewinne aus Aktienverkauf", p.share_gains, "Aktien-Topf"));
+    lines.push_back(row("Verluste aus Aktienverkauf", p.share_losses, "Aktien-Topf"));
+    lines.push_back(row("Gewinne, sonstige (Fonds, Anleihen)", p.other_gains, "allgemeiner Topf"));
+    lines.push_back(row("Verluste, sonstige", p.other_losses, "allgemeiner Topf"));
+    lines.push_back(row(Cp("Dividenden und Ausschüttungen"), p.dividends));
     const BookingDate inflow = FirstWorkingDay(p.year);
     lines.push_back(
-        Row("Vorabpauschale " + before, p.vorabpauschale,
+        row("Vorabpauschale " + before, p.vorabpauschale,
             "zugeflossen " + ZeroPad(inflow.day, 2) + "." + ZeroPad(inflow.month, 2) + "." + y));
-    lines.push_back(Row("Teilfreistellung", p.teilfreistellung));
+    lines.push_back(row("Teilfreistellung", p.teilfreistellung));
     if (p.taxfree != 0) {
-        lines.push_back(Row("steuerfrei (Altbestand vor 2009)", p.taxfree, "nicht besteuert"));
+        lines.push_back(row("steuerfrei (Altbestand vor 2009)", p.taxfree, "nicht besteuert"));
     }
-    lines.push_back(Row("Verlustvortrag Aktien aus " + before, -p.carry_in.shares,
-                        "genutzt " + Money(p.carry_used.shares)));
-    lines.push_back(Row("Verlustvortrag allgemein aus " + before, -p.carry_in.general,
-                        "genutzt " + Money(p.carry_used.general)));
+    lines.push_back(row("Verlustvortrag Aktien aus " + before, -p.carry_in.shares,
+                        "genutzt " + money(p.carry_used.shares)));
+    lines.push_back(row("Verlustvortrag allgemein aus " + before, -p.carry_in.general,
+                        "genutzt " + money(p.carry_used.general)));
     lines.push_back(
-        Row("Sparer-Pauschbetrag genutzt", p.pauschbetrag_used, "von " + Money(p.pauschbetrag)));
-    lines.push_back(Row("Bemessungsgrundlage", p.base));
-    lines.push_back(Row("Kapitalertragsteuer", p.kapest,
+        row("Sparer-Pauschbetrag genutzt", p.pauschbetrag_used, "von " + money(p.pauschbetrag)));
+    lines.push_back(row("Bemessungsgrundlage", p.base));
+    lines.push_back(row("Kapitalertragsteuer", p.kapest,
                         p.kirchensteuer == 0 ? "25 %" : "25 % gemindert um KiSt"));
-    lines.push_back(Row(Cp("Solidaritätszuschlag"), p.soli, "5,5 %"));
-    lines.push_back(Row("Kirchensteuer", p.kist, IntText(p.kirchensteuer) + " %"));
-    lines.push_back(Row("Steuer gesamt", p.tax));
-    lines.push_back(Row("einbehalten (Banken)", p.withheld));
+    lines.push_back(row(Cp("Solidaritätszuschlag"), p.soli, "5,5 %"));
+    lines.push_back(row("Kirchensteuer", p.kist, IntText(p.kirchensteuer) + " %"));
+    lines.push_back(row("Steuer gesamt", p.tax));
+    lines.push_back(row("einbehalten (Banken)", p.withheld));
     if (p.difference >= 0) {
-        lines.push_back(Row(Cp("Erstattung (geschätzt)"), p.difference));
+        lines.push_back(row(Cp("Erstattung (geschätzt)"), p.difference));
     } else {
-        lines.push_back(Row(Cp("Nachzahlung (geschätzt)"), -p.difference));
+        lines.push_back(row(Cp("Nachzahlung (geschätzt)"), -p.difference));
     }
-    lines.push_back(Row("Verlustvortrag Aktien nach " + IntText(p.year + 1), -p.carry_out.shares));
+    lines.push_back(row("Verlustvortrag Aktien nach " + IntText(p.year + 1), -p.carry_out.shares));
     lines.push_back(
-        Row("Verlustvortrag allgemein nach " + IntText(p.year + 1), -p.carry_out.general));
+        row("Verlustvortrag allgemein nach " + IntText(p.year + 1), -p.carry_out.general));
     if (!p.vorab_lines.empty()) {
         lines.emplace_back();
         lines.push_back("Vorabpauschale " + before + " je Fonds:");
@@ -494,8 +502,9 @@ std::vector<std::string> TaxPageLines(const TaxPage& p) {
                 lines.push_back(("  " + name + " " + v.missing).substr(0, 75));
                 continue;
             }
-            lines.push_back(Row("  " + name + IntWidthText(v.units, 6) + " St. " +
-                                    IntWidthText(v.months, 2) + "/12",
+            lines.push_back(row("  " + name +
+                                    (discreet ? std::string(6, ' ') : IntWidthText(v.units, 6)) +
+                                    " St. " + IntWidthText(v.months, 2) + "/12",
                                 v.amount, SecurityKindText(v.kind)));
         }
     }

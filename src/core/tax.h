@@ -193,7 +193,7 @@ BookingDate FirstWorkingDay(std::int32_t year);
 
 // The page as text lines, code page 850, at most 75 characters each: the sums, the
 // Vorabpauschale of each fund, what could not be taken in, and the words that it is an
-// estimate.
-std::vector<std::string> TaxPageLines(const TaxPage& page);
+// estimate. discreet: the amounts are blanks.
+std::vector<std::string> TaxPageLines(const TaxPage& page, bool discreet = false);
 
 }  // namespace mardun

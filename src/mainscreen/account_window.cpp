@@ -45,7 +45,7 @@ void DrawBookings(const Layout& layout, const YearAccount& account, int top) {
         const int i = top + r;
         std::string line;
         if (i < count) {
-            line = AccountRow(account.bookings[static_cast<std::size_t>(i)]);
+            line = AccountRow(account.bookings[static_cast<std::size_t>(i)], Config.DiskretMode);
         } else if (count == 0 && r == 0) {
             line = "Keine Buchungen in " + IntText(account.year);
         }
@@ -55,7 +55,10 @@ void DrawBookings(const Layout& layout, const YearAccount& account, int top) {
     WriteXY(1, 3, top > 0 ? Cp("▲") : " ", Config.ColorKaufenHi);
     WriteXY(1, 2 + layout.ListRows(), top + layout.ListRows() < count ? Cp("▼") : " ",
             Config.ColorKaufenHi);
-    const std::vector<std::string> sums = AccountSumLines(account, Config.Steuerfrei);
+    // Discreet mode hides the amounts here as in the table: the window may be opened
+    // with someone looking over the shoulder.
+    const std::vector<std::string> sums =
+        AccountSumLines(account, Config.Steuerfrei, Config.DiskretMode);
     for (std::size_t k = 0; k < sums.size(); ++k) {
         WriteXY(2, layout.SumRow() + static_cast<int>(k), Padded(sums[k]), Config.ColorKaufen);
     }
@@ -98,7 +101,7 @@ RedrawSet ShowAccount() {
     int top = 0;
     for (;;) {
         if (page == Page::kTaxes && taxes.empty()) {
-            taxes = TaxPageLines(ProgramTaxPage(journal, year));
+            taxes = TaxPageLines(ProgramTaxPage(journal, year), Config.DiskretMode);
         }
         if (page == Page::kBookings) {
             DrawBookings(layout, account, top);

@@ -21,16 +21,21 @@ bool RunBookingForm(const std::vector<BookingFormField>& fields,
                     const std::function<int()>& check) {
     const int count = static_cast<int>(fields.size());
     int f = 0;
+    // A field the check sent the user back to comes back selected, as in the holding
+    // form: the first key typed replaces the wrong text.
+    EditStart start = EditStart::kPlain;
     for (;;) {
         const BookingFormField& field = fields[static_cast<std::size_t>(f)];
         const EditResult result =
-            EditField(kBookingFieldCol, field.row, Config.FieldColor, field.width, true);
+            EditField(kBookingFieldCol, field.row, Config.FieldColor, field.width, true, {}, start);
+        start = EditStart::kPlain;
         if (result.outcome == EditOutcome::kEsc) return false;
         take(f, result.text);
         if (SavesForm(result.outcome)) {
             const int wrong = check();
             if (wrong < 0) return true;
             f = wrong;
+            start = EditStart::kSelected;
             continue;
         }
         if (result.outcome == EditOutcome::kPrevious) {

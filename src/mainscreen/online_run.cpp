@@ -15,6 +15,7 @@
 #include "core/sorting.h"
 #include "links/wget_cmd.h"
 #include "mainscreen/main_loop.h"
+#include "mainscreen/main_view.h"
 #include "platform/cp850.h"
 #include "quotes/read_quotes.h"
 #include "screen/clock.h"
@@ -168,6 +169,7 @@ bool OnlineRun() {
     ClrScr();
     DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
     RedrawMainScreen(kRedrawScreen | kRedrawDepot);
+    DrawScrollMarkers();  // the key loop draws them only after the window below closes
     if (clock_was_running) StartClock();
     CursorOff();
     if (started) ShowOutcome(outcome);
