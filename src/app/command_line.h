@@ -1,5 +1,5 @@
 #pragma once
-// The command line: /nowget, /el<x>[file], /es<x>[file], /? and /h.
+// The command line: /nowget, /el<x>[file], /es<x>[file], /ej<yyyy>[file], /? and /h.
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +8,8 @@ namespace mardun {
 
 // A command-line export that could not write its file.
 inline constexpr int kExportFailedExitCode = 4;
+// An option that cannot be understood (as a configuration error ends a run).
+inline constexpr int kUsageErrorExitCode = 1;
 
 // Handles the arguments in order; returns the exit code when one of them ends the
 // run (an export or the usage text), nothing when the screen should open. An export
@@ -24,7 +26,8 @@ std::optional<int> HandleInformationOptions(const std::vector<std::string>& args
 
 // The usage text of /? and /h on the plain console.
 void ShowUsage();
-// The usage text alone, without clearing the terminal (--help).
-void PrintUsageLines();
+// The usage text alone, without clearing the terminal; all_options (--help) adds the
+// options beyond the usage text of /? and /h: /ej, --help, --version.
+void PrintUsageLines(bool all_options = false);
 
 }  // namespace mardun

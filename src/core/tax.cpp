@@ -457,7 +457,7 @@ std::vector<std::string> TaxPageLines(const TaxPage& p, bool discreet) {
     std::vector<std::string> lines;
     lines.push_back("Steuern " + y + Cp(": Schätzung, keine Steuerberatung"));
     lines.emplace_back();
-    if (p.empty) lines.push_back("Keine Buchungen in " + y);
+    if (p.empty) lines.push_back("Keine Buchungen im Jahr " + y);
     lines.push_back(row("Gewinne aus Aktienverkauf", p.share_gains, "Aktien-Topf"));
     lines.push_back(row("Verluste aus Aktienverkauf", p.share_losses, "Aktien-Topf"));
     lines.push_back(row("Gewinne, sonstige (Fonds, Anleihen)", p.other_gains, "allgemeiner Topf"));

@@ -1,6 +1,7 @@
 #include "export/account_export.h"
 
 #include <optional>
+#include <vector>
 
 #include "core/account.h"
 #include "core/config.h"
@@ -11,17 +12,21 @@
 #include "core/tax_sources.h"
 #include "export/export_file.h"
 #include "platform/cp850.h"
+#include "platform/fatal_error.h"
 
 namespace mardun {
 
 ExportResult ExportAccount(std::int32_t year, const std::string& file_name) {
     ExportResult result{file_name.empty() ? ProgramDir() + "Buchungen." + ZeroPad(year, 4) + ".txt"
                                           : file_name};
+    std::vector<Booking> journal;
+    if (const int err = ReadJournal(journal); err != 0) {
+        throw FatalError("ReadJournal", ProgramDir() + kJournalFile, err);
+    }
     std::optional<AtomicFile> file;
     result.error = CreateExportFile(file, result.file, "ExportAccount");
     if (!result.Written()) return result;
 
-    const std::vector<Booking> journal = ReadJournal();
     const YearAccount account = ComputeYearAccount(journal, year, Config.Steuerfrei);
     std::string out;
     for (const std::string& line : AccountText(account, Config.Steuerfrei)) {
@@ -32,8 +37,8 @@ ExportResult ExportAccount(std::int32_t year, const std::string& file_name) {
     for (const std::string& line : TaxPageLines(ProgramTaxPage(journal, year))) {
         AppendLine(out, ToUtf8(line));
     }
-    file->Write(out);
-    file->Commit();
+    // A full disk is a failed export (reported with its exit code), not a fatal error.
+    result.error = FinishExportFile(*file, out);
     return result;
 }
 

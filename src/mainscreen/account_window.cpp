@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "core/tax.h"
 #include "core/tax_sources.h"
+#include "mainscreen/booking_form.h"
 #include "platform/cp850.h"
 #include "screen/key_reader.h"
 #include "screen/windows.h"
@@ -47,7 +48,7 @@ void DrawBookings(const Layout& layout, const YearAccount& account, int top) {
         if (i < count) {
             line = AccountRow(account.bookings[static_cast<std::size_t>(i)], Config.DiskretMode);
         } else if (count == 0 && r == 0) {
-            line = "Keine Buchungen in " + IntText(account.year);
+            line = NoBookingsText(account.year);
         }
         WriteXY(2, 3 + r, Padded(line), Config.ColorKaufen);
     }
@@ -89,7 +90,11 @@ void DrawTaxes(const Layout& layout, std::int32_t year, const std::vector<std::s
 }  // namespace
 
 RedrawSet ShowAccount() {
-    const std::vector<Booking> journal = ReadJournal();
+    std::vector<Booking> journal;
+    if (const int err = ReadJournal(journal); err != 0) {
+        ShowJournalUnreadable(err);  // no empty year where the bookings cannot be read
+        return kRedrawNothing;
+    }
     const int height = ScreenRows() - 2;
     const Layout layout{height - 1};
     // From the second row to the last: the clock keeps the top line.
