@@ -166,12 +166,12 @@ TEST_F(Journal, LinesOfASaleAndADividend) {
     sale.units_after = 60;
     EXPECT_EQ(JournalLine(sale),
               "15.03.2026;Verkauf;Standard;AAA111;AAA;Alpha AG;40;12,5000;EUR;1,000000;491,75;"
-              "403,80;87,95;400;7;60");
+              "403,80;87,95;400;7;60;0,00");
     EXPECT_EQ(JournalLine(DividendOf({2, 5, 2026}, 30, "Zwei", 90)),
-              "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90;;");
+              "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90;;;0,00");
     EXPECT_EQ(JournalHeaderLine(),
               "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand EUR;"
-              "Gewinn EUR;Tage gehalten;Nr;Stück danach");
+              "Gewinn EUR;Tage gehalten;Nr;Stück danach;Steuern EUR");
 }
 
 TEST_F(Journal, NewFileStartsWithAByteOrderMarkAndNumbersTheBookings) {
@@ -197,17 +197,20 @@ TEST_F(Journal, NewFileStartsWithAByteOrderMarkAndNumbersTheBookings) {
         "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90\r\n";
     dir_.Write("Buchungen.csv", old);
     ASSERT_EQ(AppendBooking(DividendOf({4, 5, 2026}, 1.5L, "Zwei", 92)), 0);
-    EXPECT_EQ(dir_.Read("Buchungen.csv"),
-              old + "04.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;1,50;0,00;1,50;92;1;\r\n");
+    EXPECT_EQ(
+        dir_.Read("Buchungen.csv"),
+        old + "04.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;1,50;0,00;1,50;92;1;;0,00\r\n");
     ASSERT_EQ(Read().size(), 2u);
     EXPECT_EQ(Read()[0].number, 0);
+    EXPECT_EQ(Read()[0].withheld, 0);  // no tax column: nothing withheld
 
     // A line of a later version, with a column this one does not know, is read.
     dir_.Write("Buchungen.csv", old +
                                     "03.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;"
-                                    "2,00;0,00;2,00;91;4;50;0,30\r\n");
+                                    "2,00;0,00;2,00;91;4;50;0,30;neu\r\n");
     ASSERT_EQ(Read().size(), 2u);
     EXPECT_EQ(Read()[1].number, 4);
+    EXPECT_NEAR(static_cast<double>(Read()[1].withheld), 0.30, 1e-9);
     EXPECT_EQ(Read()[1].units_after, 50);
 }
 
@@ -315,7 +318,7 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
     usd.Gebuehr2 = 0;
     usd.Gebuehr3 = 0;
     // Written out of date order and with a booking of the year before.
-    const std::vector<Booking> bookings = {
+    std::vector<Booking> bookings = {
         DividendOf({20, 6, 2026}, 12.34L, "Zwei", 200),
         SaleOf(a, {15, 3, 2026}, 40, 12.5L, 7, "Standard", 400),  // +87.95, tax-free
         SaleOf(usd, {1, 4, 2026}, 100, 5, 10, "Zwei", 100),       // 240.00 - 290.00
@@ -323,6 +326,7 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
         DividendOf({2, 5, 2026}, 30, "Standard", 90),
         SaleOf(a, {3, 9, 2026}, 10, 10, 5, "Zwei", 366),  // 94.75 - 100.95, tax-free
     };
+    bookings[0].withheld = 3.25L;  // the bank kept tax on the first dividend
     for (const Booking& b : bookings) ASSERT_EQ(AppendBooking(b), 0);
 
     const YearAccount y = ComputeYearAccount(Read(), 2026, 365);
@@ -362,7 +366,8 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
              "Dividenden und Ausschüttungen                42.34\r\n",
              "Sparer-Pauschbetrag genutzt                  74.09  von 1000.00\r\n",
              "Bemessungsgrundlage                           0.00\r\n",
-             "Erstattung (geschätzt)                        0.00\r\n",
+             "einbehalten (Banken)                          3.25\r\n",
+             "Erstattung (geschätzt)                        3.25\r\n",
          }) {
         EXPECT_NE(text.find(line, taxes), std::string::npos) << line;
     }

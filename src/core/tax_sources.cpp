@@ -34,8 +34,7 @@ TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings) {
     auto shared = std::make_shared<const std::vector<TAktie>>(holdings);
     TaxSources s;
     s.type_of = [shared](const std::string& key) { return SecurityTypeOf(key, *shared); };
-    // The journal keeps no withheld taxes: every booking counts as taxed with nothing kept.
-    s.withheld_of = [](const Booking&) { return 0.0L; };
+    s.withheld_of = [](const Booking& b) { return b.withheld; };
     for (const TAktie& a : holdings) {
         const std::string key = a.WKN.empty() ? a.Symbol : a.WKN;
         const SecurityType type = SecurityTypeOf(key, holdings);
