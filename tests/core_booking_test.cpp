@@ -346,8 +346,8 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
     EXPECT_EQ(sums[0], "Gewinne:           87.95    Verluste:                   -56.20");
     EXPECT_EQ(sums[1], "Saldo:            +31.75    davon > 365 Tage:           +81.75");
     EXPECT_EQ(sums[2], Cp("Dividenden:        42.34    Verkaufsgebühren:            23.50"));
-    EXPECT_EQ(AccountRow(y.bookings[1]),
-              "01.04.2026 Verkauf   Zwei      AAA111 Alpha AG    100     240.00     -50.00");
+    EXPECT_EQ(AccountRow(y.bookings[1], false, "Akt."),
+              "01.04.2026 Verkauf   Zwei      AAA111 Alp    100     240.00     -50.00 Akt.");
 
     // The text export: the same lines in UTF-8, CR LF.
     const ExportResult r = ExportAccount(2026, "");
@@ -356,6 +356,9 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
     const std::string text = dir_.Read("Buchungen.2026.txt");
     EXPECT_EQ(text.rfind("Buchungen 2026\r\n\r\nDatum      Art       Depot     Name", 0), 0u);
     EXPECT_NE(text.find("Verkaufsgebühren:            23.50\r\n"), std::string::npos);
+    // Each row names the pot the tax page puts the booking in.
+    EXPECT_NE(text.find("240.00     -50.00 Akt.\r\n"), std::string::npos);
+    EXPECT_NE(text.find("+30.00 Allg\r\n"), std::string::npos);
     // Then the tax page: 31.75 from shares and 42.34 of dividends stay inside the allowance.
     const std::size_t taxes =
         text.find("\r\n\r\nSteuern 2026: Schätzung, keine Steuerberatung\r\n");

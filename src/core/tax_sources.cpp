@@ -50,6 +50,11 @@ TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings) {
     return s;
 }
 
+std::string BookingPotText(const Booking& b, const TaxSources& sources) {
+    const SecurityType type = sources.type_of ? sources.type_of(SecurityKey(b)) : SecurityType{};
+    return TaxPotShortText(PotOf(b, type.kind));
+}
+
 TaxPage ProgramTaxPage(const std::vector<Booking>& journal, std::int32_t year) {
     return ComputeTaxPage(journal, year, HoldingTaxSources(ReadDepotRecords(0)),
                           TaxSettingsFromConfig());

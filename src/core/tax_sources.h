@@ -17,6 +17,9 @@ SecurityType SecurityTypeOf(const std::string& key, const std::vector<TAktie>& h
 // The sources over the given holdings (all depots).
 TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings);
 
+// The booking's loss pot as the bookings list shows it ("Akt.", "Allg", "frei").
+std::string BookingPotText(const Booking& b, const TaxSources& sources);
+
 // The tax page of year from the journal, the holdings of every depot in "Depot.Dat" and
 // the settings of "Mardun.Cfg".
 TaxPage ProgramTaxPage(const std::vector<Booking>& journal, std::int32_t year);

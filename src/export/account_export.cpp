@@ -5,6 +5,7 @@
 
 #include "core/account.h"
 #include "core/config.h"
+#include "core/depot_store.h"
 #include "core/journal.h"
 #include "core/number_text.h"
 #include "core/program_dir.h"
@@ -29,7 +30,9 @@ ExportResult ExportAccount(std::int32_t year, const std::string& file_name) {
 
     const YearAccount account = ComputeYearAccount(journal, year, Config.Steuerfrei);
     std::string out;
-    for (const std::string& line : AccountText(account, Config.Steuerfrei)) {
+    const TaxSources sources = HoldingTaxSources(ReadDepotRecords(0));
+    auto pot_of = [&sources](const Booking& b) { return BookingPotText(b, sources); };
+    for (const std::string& line : AccountText(account, Config.Steuerfrei, pot_of)) {
         AppendLine(out, ToUtf8(line));
     }
     // The tax page follows the bookings, as the window's second page.

@@ -6,6 +6,7 @@
 #include "calendar/calendar.h"
 #include "core/account.h"
 #include "core/config.h"
+#include "core/depot_store.h"
 #include "core/number_text.h"
 #include "core/tax.h"
 #include "core/tax_sources.h"
@@ -36,7 +37,8 @@ struct Layout {
 // Tab, Shift-Tab, PgDn and PgUp turn between the two pages.
 enum class Page { kBookings, kTaxes };
 
-void DrawBookings(const Layout& layout, const YearAccount& account, int top) {
+void DrawBookings(const Layout& layout, const YearAccount& account, const TaxSources& sources,
+                  int top) {
     const std::string hint = Cp("   ←→ Jahr  ↑↓ blättern  Tab Steuern  Esc schließen");
     WriteXY(2, 1, Padded("Jahr " + IntText(account.year) + hint), Config.ColorKaufen);
     WriteXY(2, 1, "Jahr " + IntText(account.year), Config.ColorKaufenHi);
@@ -46,7 +48,8 @@ void DrawBookings(const Layout& layout, const YearAccount& account, int top) {
         const int i = top + r;
         std::string line;
         if (i < count) {
-            line = AccountRow(account.bookings[static_cast<std::size_t>(i)], Config.DiskretMode);
+            const Booking& b = account.bookings[static_cast<std::size_t>(i)];
+            line = AccountRow(b, Config.DiskretMode, BookingPotText(b, sources));
         } else if (count == 0 && r == 0) {
             line = NoBookingsText(account.year);
         }
@@ -99,6 +102,8 @@ RedrawSet ShowAccount() {
     const Layout layout{height - 1};
     // From the second row to the last: the clock keeps the top line.
     OpenCenteredWindow(kWidth, height, 2, Config.ColorKaufen, "[Buchungen]");
+    // The types of the securities, for the pot of each booking.
+    const TaxSources sources = HoldingTaxSources(ReadDepotRecords(0));
     std::int32_t year = CurrentYear();
     YearAccount account = ComputeYearAccount(journal, year, Config.Steuerfrei);
     std::vector<std::string> taxes;  // the tax page of the year, made when first shown
@@ -109,7 +114,7 @@ RedrawSet ShowAccount() {
             taxes = TaxPageLines(ProgramTaxPage(journal, year), Config.DiskretMode);
         }
         if (page == Page::kBookings) {
-            DrawBookings(layout, account, top);
+            DrawBookings(layout, account, sources, top);
         } else {
             DrawTaxes(layout, year, taxes, top);
         }
