@@ -76,8 +76,8 @@ TEST_F(BookingEndToEnd, SellBookADividendAndReadTheAccount) {
     // B: the account of this year.
     s.SendKeys({"b"});
     ASSERT_TRUE(s.WaitForText("[Buchungen]"));
-    EXPECT_TRUE(s.WaitForText("Verkauf   Standard  AAA111 Alpha AG     40     491.75     +87.95"));
-    EXPECT_TRUE(s.WaitForText("Dividende Standard  AAA111 Alpha AG     60      30.00     +30.00"));
+    EXPECT_TRUE(s.WaitForText("Verkauf   Standard  AAA111 Alp     40     491.75     +87.95 Akt."));
+    EXPECT_TRUE(s.WaitForText("Dividende Standard  AAA111 Alp     60      30.00     +30.00 Allg"));
     EXPECT_TRUE(s.WaitForText("Saldo:            +87.95    davon > 365 Tage:           +87.95"));
     EXPECT_TRUE(s.WaitForText("Dividenden:        30.00    Verkaufsgebühren:             8.25"));
     if (const char* path = std::getenv("MARDUN_CAPTURE")) {
