@@ -76,8 +76,8 @@ TEST_F(BookingEndToEnd, SellBookADividendAndReadTheAccount) {
     // B: the account of this year.
     s.SendKeys({"b"});
     ASSERT_TRUE(s.WaitForText("[Buchungen]"));
-    EXPECT_TRUE(s.WaitForText("Verkauf   Standard  AAA111 Alpha AG     40     491.75     +87.95"));
-    EXPECT_TRUE(s.WaitForText("Dividende Standard  AAA111 Alpha AG     60      30.00     +30.00"));
+    EXPECT_TRUE(s.WaitForText("Verkauf   Standard  AAA111 Alp     40     491.75     +87.95 Akt."));
+    EXPECT_TRUE(s.WaitForText("Dividende Standard  AAA111 Alp     60      30.00     +30.00 Allg"));
     EXPECT_TRUE(s.WaitForText("Saldo:            +87.95    davon > 365 Tage:           +87.95"));
     EXPECT_TRUE(s.WaitForText("Dividenden:        30.00    Verkaufsgebühren:             8.25"));
     if (const char* path = std::getenv("MARDUN_CAPTURE")) {
@@ -104,15 +104,16 @@ TEST_F(BookingEndToEnd, SellBookADividendAndReadTheAccount) {
     // The files before Alt-X: the bookings are saved already.
     const std::string journal = dir_.Read("Buchungen.csv");
     const std::string date = FormatDate("DD.MM.YYYY", Today());
-    EXPECT_EQ(journal,
-              "\xEF\xBB\xBF"
-              "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand EUR;"
-              "Gewinn EUR;Tage gehalten;Nr;Stück danach\r\n" +
-                  date +
-                  ";Verkauf;Standard;AAA111;AAA;Alpha AG;40;12,5000;EUR;1,000000;491,75;403,80;"
-                  "87,95;400;1;60\r\n" +
-                  date +
-                  ";Dividende;Standard;AAA111;AAA;Alpha AG;60;;EUR;;30,00;0,00;30,00;400;2;60\r\n");
+    EXPECT_EQ(
+        journal,
+        "\xEF\xBB\xBF"
+        "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand EUR;"
+        "Gewinn EUR;Tage gehalten;Nr;Stück danach;Steuern EUR\r\n" +
+            date +
+            ";Verkauf;Standard;AAA111;AAA;Alpha AG;40;12,5000;EUR;1,000000;491,75;403,80;"
+            "87,95;400;1;60;0,00\r\n" +
+            date +
+            ";Dividende;Standard;AAA111;AAA;Alpha AG;60;;EUR;;30,00;0,00;30,00;400;2;60;0,00\r\n");
     EXPECT_FALSE(dir_.Exists("Buchung.offen"));
     const std::vector<TAktie> records = DecodeRecords(dir_.Read("Depot.Dat"));
     ASSERT_EQ(records.size(), 3u);

@@ -145,7 +145,7 @@ TEST_F(CommandLine, AccountBesideARunningSessionAndAJournalThatCannotBeRead) {
     const auto beside = Run({"/ej2026"});
     ReleaseProgramLock();
     EXPECT_EQ(beside.exit_code, 0) << beside.output;
-    EXPECT_NE(dir_.Read("Buchungen.2026.txt").find("Delta AG"), std::string::npos);
+    EXPECT_NE(dir_.Read("Buchungen.2026.txt").find("DDD444 Del"), std::string::npos);
 
     // A journal that is there but cannot be read is no empty year: exit 3 and a line
     // naming it, as for "Depot.Dat"; no account file.

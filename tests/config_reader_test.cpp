@@ -116,6 +116,9 @@ void ExpectSameConfig(const TConfig& want, const TConfig& got, const std::string
     EXPECT_EQ(want.Kommafehler, got.Kommafehler);
     EXPECT_EQ(want.KursQuelle, got.KursQuelle);
     EXPECT_EQ(want.KursServer, got.KursServer);
+    EXPECT_EQ(want.Kirchensteuer, got.Kirchensteuer);
+    EXPECT_EQ(want.Pauschbetrag, got.Pauschbetrag);
+    EXPECT_EQ(want.Basiszins, got.Basiszins);
 }
 
 struct ValueCase {
@@ -215,6 +218,17 @@ TEST_F(ConfigReaderTest, LinesGiveTheirSettings) {
          [](TConfig& c) { c.KursServer = "http://127.0.0.1:8080"; }},
         {"quote server over https, no port", "KURSSERVER https://mirror.example\n",
          [](TConfig& c) { c.KursServer = "https://mirror.example"; }},
+        {"church tax and a joint allowance with a decimal comma",
+         "KIRCHENSTEUER 9\nPAUSCHBETRAG 2000,50\n",
+         [](TConfig& c) {
+             c.Kirchensteuer = 9;
+             c.Pauschbetrag = 2000.5L;
+         }},
+        {"Basiszins: a new year added, a year corrected, the last line wins",
+         "BASISZINS 2027 2,75\nbasiszins 2024   1.5\nBASISZINS 2024 -0,5\n",
+         [](TConfig& c) {
+             c.Basiszins = {{2024, -0.5L}, {2027, 2.75L}};
+         }},
     };
     for (const auto& tc : cases) {
         const Outcome out = Read(tc.file);
@@ -290,8 +304,9 @@ TEST_F(ConfigReaderTest, MissingNamedFileEndsTheRunAndStopsReading) {
     }
 }
 
-// A quote source or server the program cannot use ends the run like a missing file.
-TEST_F(ConfigReaderTest, UnusableQuoteSourceOrServerEndsTheRun) {
+// A quote source, server or tax setting the program cannot use ends the run like a
+// missing file.
+TEST_F(ConfigReaderTest, UnusableValueEndsTheRun) {
     const struct {
         const char* file;
         const char* message;
@@ -310,6 +325,17 @@ TEST_F(ConfigReaderTest, UnusableQuoteSourceOrServerEndsTheRun) {
          "Ungültiger KURSSERVER: http://h\"$(x) (z.B. http://127.0.0.1:8080)"},
         {"KURSSERVER http://\nDISKRET 1\n",
          "Ungültiger KURSSERVER: http:// (z.B. http://127.0.0.1:8080)"},
+        {"KIRCHENSTEUER 7\nDISKRET 1\n", "Ungültige KIRCHENSTEUER: 7 (0, 8 oder 9)"},
+        {"KIRCHENSTEUER ja\nDISKRET 1\n", "Ungültige KIRCHENSTEUER: ja (0, 8 oder 9)"},
+        {"PAUSCHBETRAG -1\nDISKRET 1\n", "Ungültiger PAUSCHBETRAG: -1 (Euro, z.B. 1000 oder 2000)"},
+        {"PAUSCHBETRAG 1.000,00\nDISKRET 1\n",
+         "Ungültiger PAUSCHBETRAG: 1.000,00 (Euro, z.B. 1000 oder 2000)"},
+        {"BASISZINS 2,53\nDISKRET 1\n",
+         "Ungültiger BASISZINS: 2,53 (Jahr und Prozent, z.B. 2027 2,80)"},
+        {"BASISZINS 2025 x\nDISKRET 1\n",
+         "Ungültiger BASISZINS: 2025 x (Jahr und Prozent, z.B. 2027 2,80)"},
+        {"BASISZINS 25 2,53\nDISKRET 1\n",
+         "Ungültiger BASISZINS: 25 2,53 (Jahr und Prozent, z.B. 2027 2,80)"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.file);

@@ -171,12 +171,12 @@ TEST_F(Journal, LinesOfASaleAndADividend) {
     sale.units_after = 60;
     EXPECT_EQ(JournalLine(sale),
               "15.03.2026;Verkauf;Standard;AAA111;AAA;Alpha AG;40;12,5000;EUR;1,000000;491,75;"
-              "403,80;87,95;400;7;60");
+              "403,80;87,95;400;7;60;0,00");
     EXPECT_EQ(JournalLine(DividendOf({2, 5, 2026}, 30, "Zwei", 90)),
-              "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90;;");
+              "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90;;;0,00");
     EXPECT_EQ(JournalHeaderLine(),
               "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand EUR;"
-              "Gewinn EUR;Tage gehalten;Nr;Stück danach");
+              "Gewinn EUR;Tage gehalten;Nr;Stück danach;Steuern EUR");
 }
 
 TEST_F(Journal, NewFileStartsWithAByteOrderMarkAndNumbersTheBookings) {
@@ -202,17 +202,20 @@ TEST_F(Journal, NewFileStartsWithAByteOrderMarkAndNumbersTheBookings) {
         "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90\r\n";
     dir_.Write("Buchungen.csv", old);
     ASSERT_EQ(AppendBooking(DividendOf({4, 5, 2026}, 1.5L, "Zwei", 92)), 0);
-    EXPECT_EQ(dir_.Read("Buchungen.csv"),
-              old + "04.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;1,50;0,00;1,50;92;1;\r\n");
+    EXPECT_EQ(
+        dir_.Read("Buchungen.csv"),
+        old + "04.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;1,50;0,00;1,50;92;1;;0,00\r\n");
     ASSERT_EQ(Read().size(), 2u);
     EXPECT_EQ(Read()[0].number, 0);
+    EXPECT_EQ(Read()[0].withheld, 0);  // no tax column: nothing withheld
 
     // A line of a later version, with a column this one does not know, is read.
     dir_.Write("Buchungen.csv", old +
                                     "03.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;"
-                                    "2,00;0,00;2,00;91;4;50;0,30\r\n");
+                                    "2,00;0,00;2,00;91;4;50;0,30;neu\r\n");
     ASSERT_EQ(Read().size(), 2u);
     EXPECT_EQ(Read()[1].number, 4);
+    EXPECT_NEAR(static_cast<double>(Read()[1].withheld), 0.30, 1e-9);
     EXPECT_EQ(Read()[1].units_after, 50);
 }
 
@@ -362,7 +365,7 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
     usd.Gebuehr2 = 0;
     usd.Gebuehr3 = 0;
     // Written out of date order and with a booking of the year before.
-    const std::vector<Booking> bookings = {
+    std::vector<Booking> bookings = {
         DividendOf({20, 6, 2026}, 12.34L, "Zwei", 200),
         SaleOf(a, {15, 3, 2026}, 40, 12.5L, 7, "Standard", 400),  // +87.95, tax-free
         SaleOf(usd, {1, 4, 2026}, 100, 5, 10, "Zwei", 100),       // 240.00 - 290.00
@@ -370,6 +373,7 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
         DividendOf({2, 5, 2026}, 30, "Standard", 90),
         SaleOf(a, {3, 9, 2026}, 10, 10, 5, "Zwei", 366),  // 94.75 - 100.95, tax-free
     };
+    bookings[0].withheld = 3.25L;  // the bank kept tax on the first dividend
     for (const Booking& b : bookings) ASSERT_EQ(AppendBooking(b), 0);
 
     const YearAccount y = ComputeYearAccount(Read(), 2026, 365);
@@ -389,8 +393,8 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
     EXPECT_EQ(sums[0], "Gewinne:           87.95    Verluste:                   -56.20");
     EXPECT_EQ(sums[1], "Saldo:            +31.75    davon > 365 Tage:           +81.75");
     EXPECT_EQ(sums[2], Cp("Dividenden:        42.34    Verkaufsgebühren:            23.50"));
-    EXPECT_EQ(AccountRow(y.bookings[1]),
-              "01.04.2026 Verkauf   Zwei      AAA111 Alpha AG    100     240.00     -50.00");
+    EXPECT_EQ(AccountRow(y.bookings[1], false, "Akt."),
+              "01.04.2026 Verkauf   Zwei      AAA111 Alp    100     240.00     -50.00 Akt.");
 
     // The text export: the same lines in UTF-8, CR LF.
     const ExportResult r = ExportAccount(2026, "");
@@ -399,6 +403,24 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
     const std::string text = dir_.Read("Buchungen.2026.txt");
     EXPECT_EQ(text.rfind("Buchungen 2026\r\n\r\nDatum      Art       Depot     Name", 0), 0u);
     EXPECT_NE(text.find("Verkaufsgebühren:            23.50\r\n"), std::string::npos);
+    // Each row names the pot the tax page puts the booking in.
+    EXPECT_NE(text.find("240.00     -50.00 Akt.\r\n"), std::string::npos);
+    EXPECT_NE(text.find("+30.00 Allg\r\n"), std::string::npos);
+    // Then the tax page: 31.75 from shares and 42.34 of dividends stay inside the allowance.
+    const std::size_t taxes =
+        text.find("\r\n\r\nSteuern 2026: Schätzung, keine Steuerberatung\r\n");
+    ASSERT_NE(taxes, std::string::npos);
+    for (const char* line : {
+             "Gewinne aus Aktienverkauf                    87.95  Aktien-Topf\r\n",
+             "Verluste aus Aktienverkauf                  -56.20  Aktien-Topf\r\n",
+             "Dividenden und Ausschüttungen                42.34\r\n",
+             "Sparer-Pauschbetrag genutzt                  74.09  von 1000.00\r\n",
+             "Bemessungsgrundlage                           0.00\r\n",
+             "einbehalten (Banken)                          3.25\r\n",
+             "Erstattung (geschätzt)                        3.25\r\n",
+         }) {
+        EXPECT_NE(text.find(line, taxes), std::string::npos) << line;
+    }
     EXPECT_EQ(ComputeYearAccount(Read(), 2024, 365).bookings.size(), 0u);
     EXPECT_EQ(AccountText(ComputeYearAccount(Read(), 2024, 365), 365)[3],
               "Keine Buchungen im Jahr 2024");

@@ -21,10 +21,10 @@
 namespace mardun::testing {
 namespace {
 
-// Both forms are 64 wide; the sale form is 11 rows high, the dividend form 9.
+// Both forms are 64 wide; the sale form is 12 rows high, the dividend form 10.
 constexpr int kWidth = 64;
-constexpr int kSaleHeight = 11;
-constexpr int kDividendHeight = 9;
+constexpr int kSaleHeight = 12;
+constexpr int kDividendHeight = 10;
 constexpr int kHintCol = 25;
 
 class DialogsBooking : public DialogTest {
@@ -62,6 +62,7 @@ TEST_F(DialogsBooking, AFieldThatIsNoValueIsRefusedWhereItIsTyped) {
         {true, 1, "0", "Kurs muss größer als 0 sein"},
         {true, 2, "31.02.2026", "Kein Datum - TT.MM.JJJJ"},
         {true, 3, "-1", "Gebühren dürfen nicht negativ sein"},
+        {true, 4, "-1", "Steuern dürfen nicht negativ sein"},
         {false, 0, "abc", "Keine Zahl - z.B. 12,5 oder 1.234,56"},
         {false, 0, "", "Keine Zahl - z.B. 12,5 oder 1.234,56"},
         {false, 0, "-3", "Betrag muss größer als 0 sein"},
@@ -108,7 +109,7 @@ TEST_F(DialogsBooking, AFieldThatIsNoValueIsRefusedWhereItIsTyped) {
     Keys({kTab});
     RUN_UNTIL_KEYS_END(SellHolding());
     EXPECT_EQ(WinText(kWidth, kSaleHeight, kHintCol, 4, 8), "von 10  ");
-    EXPECT_EQ(WinText(kWidth, kSaleHeight, 2, 9, 60),
+    EXPECT_EQ(WinText(kWidth, kSaleHeight, 2, 10, 60),
               Cp("Erlös     100.00  Einstand      80.00  Gewinn     +20.00 EUR"));
     TearDown();
     SetUp();
@@ -120,6 +121,31 @@ TEST_F(DialogsBooking, AFieldThatIsNoValueIsRefusedWhereItIsTyped) {
     EXPECT_EQ(Holding(1).Stueckzahl, 6);
     EXPECT_NE(dir_.Read("Buchungen.csv").find(";Verkauf;Standard;AAA111;;Alpha AG;4;25,0000;"),
               std::string::npos);
+
+    // Taxes withheld go into the journal; a dividend is booked gross, and the holding
+    // counts what is left after the taxes.
+    TearDown();
+    SetUp();
+    InitWindows();
+    Keys({ScanKey(kKeyAltY)});
+    Type("4");
+    TabTo(4);
+    Keys({ScanKey(kKeyAltY)});
+    Type("12,5");
+    Keys({kAltS});
+    EXPECT_NE(SellHolding(), 0u);
+    Type("100");
+    Keys({kTab, kTab, ScanKey(kKeyAltY)});
+    Type("26,38");
+    Keys({kAltS});
+    EXPECT_NE(BookDividend(), 0u);
+    const std::string journal = dir_.Read("Buchungen.csv");
+    EXPECT_NE(journal.find(";6;12,50\r\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find(";Dividende;Standard;AAA111;;Alpha AG;6;;EUR;;100,00;0,00;100,00;"),
+              std::string::npos)
+        << journal;
+    EXPECT_NE(journal.find(";6;26,38\r\n"), std::string::npos) << journal;
+    EXPECT_NEAR(static_cast<double>(Holding(1).Dividende.value()), 73.62 / 6, 1e-9);
 }
 
 // A holding with a fraction of a unit sells fractions: part of it keeps the rest to the
@@ -174,14 +200,14 @@ TEST_F(DialogsBooking, PreviewsHideAmountsInDiscreetModeAndShowStarsWhenTooWide)
     const auto sale_preview = [&] {
         InitWindows();
         RUN_UNTIL_KEYS_END(SellHolding());
-        return WinText(kWidth, kSaleHeight, 2, 9, 60);
+        return WinText(kWidth, kSaleHeight, 2, 10, 60);
     };
     const auto dividend_preview = [&] {
         InitWindows();
         Type("12,5");
         Keys({kTab});
         RUN_UNTIL_KEYS_END(BookDividend());
-        return WinText(kWidth, kDividendHeight, 2, 7, 60);
+        return WinText(kWidth, kDividendHeight, 2, 8, 60);
     };
     const std::string pad(60, ' ');
     const auto line = [&](const std::string& utf8) {

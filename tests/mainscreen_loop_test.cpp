@@ -10,6 +10,7 @@
 #include "core/program_dir.h"
 #include "core/real48.h"
 #include "core/sorting.h"
+#include "mainscreen/account_window.h"
 #include "mainscreen/depot_switch.h"
 #include "mainscreen/export_menu.h"
 #include "mainscreen/key_help.h"
@@ -337,6 +338,45 @@ TEST_F(LoopTest, SortMenuEscChangesNothing) {
     EXPECT_TRUE(SortMenu());
     EXPECT_EQ(Config.SortMode, 1);
     EXPECT_EQ(Holding(1).WKN, "100");
+}
+
+// B, then Tab: the tax page of 2024 with share gains and a share loss, a dividend, the
+// gain of a fund line and a share loss carried in from 2023; Tab again goes back.
+TEST_F(LoopTest, AccountTurnsToTheTaxPage) {
+    TAktie fund = MakeHolding("A0RPWH", "Welt-Fonds");
+    fund.Boerse = "DFK";
+    WriteDepots({fund}, 1);
+    auto booking = [](BookingDate date, BookingKind kind, const char* wkn, long double gain) {
+        Booking b;
+        b.date = date;
+        b.kind = kind;
+        b.depot = "Mein Depot";
+        b.wkn = wkn;
+        b.name = wkn;
+        b.units = 10;
+        b.erloes = gain > 0 ? gain : 0;
+        b.gewinn = gain;
+        b.tage = 200;
+        return b;
+    };
+    for (const Booking& b : {booking({3, 5, 2023}, BookingKind::kSale, "716460", -200),
+                             booking({4, 3, 2024}, BookingKind::kSale, "716460", 3000),
+                             booking({5, 3, 2024}, BookingKind::kSale, "840400", -1000),
+                             booking({6, 5, 2024}, BookingKind::kDividend, "840400", 500),
+                             booking({7, 9, 2024}, BookingKind::kSale, "A0RPWH", 1000)}) {
+        ASSERT_EQ(AppendBooking(b), 0);
+    }
+    std::vector<Key> keys(static_cast<std::size_t>(CurrentYear() - 2024), ScanKey(kKeyLeft));
+    keys.push_back(CharKey(kKeyTab));
+    keys.push_back(ScanKey(kKeyPageDown));
+    keys.push_back(CharKey(kKeyEsc));
+    for (const Key& k : keys) console_->PushKey(k);
+    ShowAccount();
+    EXPECT_EQ(console_->ScriptLeft(), 0u);
+    const auto& shots = console_->snapshots;
+    ASSERT_GE(shots.size(), 3u);
+    ExpectGolden("account_tax_page.txt", shots[shots.size() - 2].text);
+    EXPECT_NE(shots.back().text.find("Datum      Art"), std::string::npos);
 }
 
 TEST_F(LoopTest, ExportMenuWritesTheListAndConfirmsIt) {

@@ -56,20 +56,21 @@ YearAccount ComputeYearAccount(const std::vector<Booking>& journal, std::int32_t
     return a;
 }
 
-// Datum 10, Art 9, Depot 9, Name 15, Stück 6, Erlös 10, Gewinn 10, one blank between.
+// Datum 10, Art 9, Depot 9, Name 10, Stück 6, Erlös 10, Gewinn 10, Topf (the loss pot
+// of the tax page) 4, one blank between.
 std::string AccountHeaderLine() {
     return Column("Datum", 10) + " " + Column("Art", 9) + " " + Column("Depot", 9) + " " +
-           Column("Name", 15) + " " + Right(Cp("Stück"), 6) + " " + Right(Cp("Erlös"), 10) + " " +
-           Right("Gewinn", 10);
+           Column("Name", 10) + " " + Right(Cp("Stück"), 6) + " " + Right(Cp("Erlös"), 10) + " " +
+           Right("Gewinn", 10) + " " + Column("Topf", 4);
 }
 
-std::string AccountRow(const Booking& b, bool discreet) {
+std::string AccountRow(const Booking& b, bool discreet, const std::string& pot) {
     std::string name = b.wkn.empty() ? b.name : b.wkn + " " + b.name;
     if (name.empty()) name = b.symbol;
     return DateText(b.date) + " " + Column(BookingKindText(b.kind), 9) + " " + Column(b.depot, 9) +
-           " " + Column(name, 15) + " " + Amount(UnitsFitText(b.units, 6), 6, discreet) + " " +
+           " " + Column(name, 10) + " " + Amount(UnitsFitText(b.units, 6), 6, discreet) + " " +
            Amount(RealText(b.erloes, 10, 2), 10, discreet) + " " +
-           Amount(SignedText(b.gewinn, 10, 2), 10, discreet);
+           Amount(SignedText(b.gewinn, 10, 2), 10, discreet) + " " + Column(pot, 4);
 }
 
 std::vector<std::string> AccountSumLines(const YearAccount& a, std::int32_t steuerfrei,
@@ -89,9 +90,12 @@ std::string NoBookingsText(std::int32_t year) {
     return "Keine Buchungen im Jahr " + IntText(year);
 }
 
-std::vector<std::string> AccountText(const YearAccount& a, std::int32_t steuerfrei) {
+std::vector<std::string> AccountText(const YearAccount& a, std::int32_t steuerfrei,
+                                     const std::function<std::string(const Booking&)>& pot_of) {
     std::vector<std::string> lines = {"Buchungen " + IntText(a.year), "", AccountHeaderLine()};
-    for (const Booking& b : a.bookings) lines.push_back(AccountRow(b));
+    for (const Booking& b : a.bookings) {
+        lines.push_back(AccountRow(b, false, pot_of ? pot_of(b) : std::string()));
+    }
     if (a.bookings.empty()) lines.push_back(NoBookingsText(a.year));
     lines.emplace_back();
     for (std::string& line : AccountSumLines(a, steuerfrei)) lines.push_back(std::move(line));

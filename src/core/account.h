@@ -2,6 +2,7 @@
 // The year's account (Buchungen: bookings): the journal's bookings of one year and
 // their sums. The window of key B and the /ej export show the same lines.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,15 @@ YearAccount ComputeYearAccount(const std::vector<Booking>& journal, std::int32_t
 // than its column shows as "*" across it. discreet: the amounts of money and the units
 // are blanks, as the holdings table hides them.
 std::string AccountHeaderLine();
-std::string AccountRow(const Booking& b, bool discreet = false);
+// pot: the booking's loss pot on the tax page ("Akt.", "Allg", "frei"), blanks if empty.
+std::string AccountRow(const Booking& b, bool discreet = false, const std::string& pot = {});
 std::vector<std::string> AccountSumLines(const YearAccount& account, std::int32_t steuerfrei,
                                          bool discreet = false);
 // What the account says for a year without bookings.
 std::string NoBookingsText(std::int32_t year);
-// The whole account as text: title, column header, one row per booking, the sums.
-std::vector<std::string> AccountText(const YearAccount& account, std::int32_t steuerfrei);
+// The whole account as text: title, column header, one row per booking (with the pot
+// pot_of gives), the sums.
+std::vector<std::string> AccountText(const YearAccount& account, std::int32_t steuerfrei,
+                                     const std::function<std::string(const Booking&)>& pot_of = {});
 
 }  // namespace mardun

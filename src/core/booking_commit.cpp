@@ -189,7 +189,8 @@ CommitResult CommitBooking(Booking b, int pos) {
         if (b.kind == BookingKind::kSale) {
             ApplySale(after, b.units);
         } else {
-            ApplyDividend(after, b.erloes);
+            // A dividend is booked gross; the holding counts what reached the account.
+            ApplyDividend(after, b.erloes - b.withheld);
         }
         m.after = after;
     }

@@ -40,7 +40,8 @@ struct CommitResult {
 };
 
 // Books b on the holding at pos of the list in memory (the current depot): a sale of
-// b.units (all of them removes the holding) or a dividend of b.erloes. Fills in the
+// b.units (all of them removes the holding) or a dividend of b.erloes less the taxes
+// withheld (b.withheld). Fills in the
 // booking number and the units left. The save of "Depot.Dat" goes through SaveDepot,
 // so the session's retry window asks on a failure.
 CommitResult CommitBooking(Booking b, int pos);

@@ -230,6 +230,41 @@ std::string SetKursServer(const std::string& value) {
     return {};
 }
 
+// Church tax is 8 % in Bavaria and Baden-Württemberg, 9 % elsewhere, 0 without.
+std::string SetKirchensteuer(const std::string& value) {
+    const std::optional<std::int32_t> n = ValInt(value);
+    if (!n || (*n != 0 && *n != 8 && *n != 9)) {
+        return Cp("Ungültige KIRCHENSTEUER: ") + value + " (0, 8 oder 9)";
+    }
+    Config.Kirchensteuer = *n;
+    return {};
+}
+
+std::string SetPauschbetrag(const std::string& value) {
+    const std::optional<long double> v = ValReal(value);
+    if (!v || !(*v >= 0) || *v > 1e9L) {
+        return Cp("Ungültiger PAUSCHBETRAG: ") + value + " (Euro, z.B. 1000 oder 2000)";
+    }
+    Config.Pauschbetrag = *v;
+    return {};
+}
+
+// "<yyyy> <percent>": the ministry publishes each year's rate in January, so a line adds
+// the new year (or corrects one) without a new program.
+std::string SetBasiszins(const std::string& value) {
+    const std::string text = Trim(value);
+    const std::size_t blank = text.find(' ');
+    const std::optional<std::int32_t> year =
+        blank == std::string::npos ? std::nullopt : ValInt(text.substr(0, blank));
+    const std::optional<long double> rate =
+        blank == std::string::npos ? std::nullopt : ValReal(Trim(text.substr(blank + 1)));
+    if (!year || *year < 2018 || *year > 2100 || !rate || !(*rate > -100) || *rate > 100) {
+        return Cp("Ungültiger BASISZINS: ") + value + " (Jahr und Prozent, z.B. 2027 2,80)";
+    }
+    Config.Basiszins[*year] = *rate;
+    return {};
+}
+
 struct Keyword {
     const char* word;
     Handler apply;
@@ -237,7 +272,7 @@ struct Keyword {
 
 // In the order they are tested. Each is matched with its blank behind it, so none can
 // stand for the beginning of another.
-constexpr std::array<Keyword, 36> kKeywords = {{
+constexpr std::array<Keyword, 39> kKeywords = {{
     {"KURSEFILE", SetText<&TConfig::KurseFile>},
     {"WGETOPTIONS", SetText<&TConfig::WGetOptions>},
     {"NETSCAPE", SetNetscape},
@@ -274,6 +309,9 @@ constexpr std::array<Keyword, 36> kKeywords = {{
     {"KURSSERVER", SetKursServer},
     {"ZEICHENSATZ", SetZeichensatz},
     {"CSVFORMAT", SetCsvFormat},
+    {"KIRCHENSTEUER", SetKirchensteuer},
+    {"PAUSCHBETRAG", SetPauschbetrag},
+    {"BASISZINS", SetBasiszins},
 }};
 
 // The line without its comment and without blanks and control characters at its ends.

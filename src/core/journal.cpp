@@ -183,6 +183,11 @@ bool ParseCells(std::string_view line, Booking& b, std::string& why) {
         b.faktor = *faktor;
     }
     if (!OptionalInt(c, 14, b.number) || !OptionalUnits(c, 15, b.units_after)) return false;
+    if (c.size() > 16 && !c[16].empty()) {
+        const auto withheld = ValReal(c[16]);
+        if (!withheld) return false;
+        b.withheld = *withheld;
+    }
     why.clear();
     return true;
 }
@@ -273,7 +278,7 @@ std::string JournalTextCell(std::string_view cp850) {
 
 std::string JournalHeaderLine() {
     return "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand EUR;"
-           "Gewinn EUR;Tage gehalten;Nr;Stück danach";
+           "Gewinn EUR;Tage gehalten;Nr;Stück danach;Steuern EUR";
 }
 
 std::string JournalLine(const Booking& b) {
@@ -285,7 +290,8 @@ std::string JournalLine(const Booking& b) {
            (sale ? CommaNumber(b.faktor, 6) : "") + ";" + CommaNumber(b.erloes, 2) + ";" +
            CommaNumber(b.einstand, 2) + ";" + CommaNumber(b.gewinn, 2) + ";" + IntText(b.tage) +
            ";" + (b.number > 0 ? IntText(b.number) : "") + ";" +
-           (b.units_after >= 0 ? UnitsText(b.units_after, 0, ',') : "");
+           (b.units_after >= 0 ? UnitsText(b.units_after, 0, ',') : "") + ";" +
+           CommaNumber(b.withheld, 2);
 }
 
 bool ParseJournalLine(std::string_view line, Booking& out, std::string* why) {

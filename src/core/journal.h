@@ -66,6 +66,9 @@ struct Booking {
     std::int32_t number = 0;
     // Stück danach: units the holding kept after the booking; -1 where a line has none.
     long double units_after = -1;
+    // Steuern EUR: the taxes the bank withheld (KapESt, Soli, church tax, and foreign tax
+    // on a dividend); 0 on a line written before the column existed.
+    long double withheld = 0;
 };
 
 // "Verkauf" or "Dividende".

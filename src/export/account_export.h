@@ -7,9 +7,10 @@
 
 namespace mardun {
 
-// Writes the account of year (the bookings of "Buchungen.csv" and their sums, as the
-// window of key B shows them) in UTF-8; file_name empty: "Buchungen.<yyyy>.txt" in the
-// program directory. A journal that exists but cannot be read throws FatalError.
+// Writes the account of year (the bookings of "Buchungen.csv" and their sums, then the
+// tax page, as the two pages of the window of key B show them) in UTF-8; file_name
+// empty: "Buchungen.<yyyy>.txt" in the program directory. A journal that exists but
+// cannot be read throws FatalError.
 ExportResult ExportAccount(std::int32_t year, const std::string& file_name);
 
 }  // namespace mardun

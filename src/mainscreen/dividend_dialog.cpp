@@ -20,13 +20,16 @@ namespace mardun {
 namespace {
 
 constexpr int kWidth = 64;
-constexpr int kHeight = 9;
-constexpr int kPreviewRow = 7;
-// Betrag (amount, EUR), Datum (date).
-const std::vector<BookingFormField> kFields = {{4, 10, "EUR, netto erhalten"}, {5, 10, ""}};
+constexpr int kHeight = 10;
+constexpr int kPreviewRow = 8;
+// Betrag (the gross amount, EUR), Datum (date), Steuern (what the bank withheld, EUR:
+// KapESt, Soli, church tax and foreign tax). The holding counts the net amount.
+const std::vector<BookingFormField> kFields = {
+    {4, 10, "EUR, brutto"}, {5, 10, ""}, {6, 10, "EUR, einbehalten"}};
 
 struct DividendForm {
     long double amount = 0;
+    long double withheld = 0;
     std::int32_t date = 0;
     bool amount_typed = false;  // the amount field holds a valid amount
     bool valid = true;          // false while a field holds a refused text
@@ -44,6 +47,14 @@ std::optional<std::string> TakeField(DividendForm& d, int f, const std::string& 
         ShowFormField(field, RealText(d.amount, 10, 2));
         return std::nullopt;
     }
+    if (f == 2) {
+        const auto value = ParseTypedAmount(typed);
+        if (!value) return Cp(kRefusedAmount);
+        if (*value < 0) return Cp("Steuern dürfen nicht negativ sein");
+        d.withheld = *value;
+        ShowFormField(field, RealText(d.withheld, 10, 2));
+        return std::nullopt;
+    }
     const std::string date = NormalizeDateText(typed);
     if (date.empty()) return Cp(kRefusedDate);
     ShowFormField(field, date);
@@ -52,12 +63,12 @@ std::optional<std::string> TakeField(DividendForm& d, int f, const std::string& 
     return std::nullopt;
 }
 
-// What the dividend adds per unit, as the holding will count it; a dash while the
-// amount is not typed or a field is refused.
+// What the dividend adds per unit after the taxes, as the holding will count it; a dash
+// while the amount is not typed or a field is refused.
 void ShowPreview(const TAktie& a, const DividendForm& d) {
     std::optional<std::string> per_unit;
     if (d.valid && d.amount_typed && UnitsMillionths(a) > 0) {
-        per_unit = RealText(d.amount / Units(a), 0, 4);
+        per_unit = RealText((d.amount - d.withheld) / Units(a), 0, 4);
     }
     std::string line = Cp("Je Stück ") + PreviewAmount(per_unit, 10) + " EUR";
     line.resize(kWidth - 4, ' ');
@@ -73,6 +84,10 @@ int CheckDividend(const TAktie& a, const DividendForm& d) {
         ShowBookingError("Datum: nicht vor dem Kauf (" + FormatDate("DD.MM.YYYY", a.Kaufdatum) +
                          ") und nicht in der Zukunft");
         return 1;
+    }
+    if (d.withheld < 0 || d.withheld >= d.amount) {
+        ShowBookingError(Cp("Steuern: nicht negativ und kleiner als der Betrag"));
+        return 2;
     }
     return -1;
 }
@@ -90,6 +105,7 @@ Booking DividendBooking(const TAktie& a, const DividendForm& d) {
     b.erloes = RoundCents(d.amount);
     b.gewinn = b.erloes;
     b.tage = d.date - a.Kaufdatum;
+    b.withheld = RoundCents(d.withheld);
     return b;
 }
 
@@ -99,6 +115,7 @@ std::optional<DividendForm> EnterDividend(const TAktie& a) {
     WriteXY(2, 2, "Bestand " + UnitsText(Units(a), 0) + Cp(" Stück"), Config.ColorKaufen);
     WriteXY(2, 4, "    Betrag:", Config.ColorKaufen);
     WriteXY(2, 5, "     Datum:", Config.ColorKaufen);
+    WriteXY(2, 6, "   Steuern:", Config.ColorKaufen);
     for (const BookingFormField& field : kFields) ShowFormHint(field);
     WriteXY(2, kHeight - 1, "Buchen mit Strg-Enter, Esc = Abbruch, F1 = Tasten",
             Config.ColorKaufenHi);
@@ -106,6 +123,7 @@ std::optional<DividendForm> EnterDividend(const TAktie& a) {
     d.date = Today();
     ShowFormField(kFields[0], "");
     ShowFormField(kFields[1], FormatDate("DD.MM.YYYY", d.date));
+    ShowFormField(kFields[2], RealText(d.withheld, 10, 2));
     ShowPreview(a, d);
     const bool booked = RunBookingForm(
         kFields,

@@ -233,7 +233,7 @@ std::vector<KeyCommand> BuildKeyTable() {
         {CharKey('M'), false, "M", "Depot importieren", ImportDepot},
         {CharKey('A'), true, "A G", "Aktie verkaufen, Dividende buchen", Sell},
         {CharKey('G'), true, "", "", Dividend},
-        {CharKey('B'), false, "B U", Cp("Buchungen, Übersicht (Tab: Rendite)"), ShowAccount},
+        {CharKey('B'), false, "B U", Cp("Buchungen/Steuern, Übersicht/Rendite"), ShowAccount},
         {CharKey('U'), false, "", "", ShowOverview},
         {ScanKey(kKeyAltX), false, "Alt-X", std::string("Mardun v") + VersionText + " beenden",
          Leave},

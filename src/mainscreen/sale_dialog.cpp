@@ -21,8 +21,8 @@ namespace mardun {
 namespace {
 
 constexpr int kWidth = 64;
-constexpr int kHeight = 11;
-constexpr int kPreviewRow = 9;
+constexpr int kHeight = 12;
+constexpr int kPreviewRow = 10;
 // The amounts of the preview: each in a field of its own, as the table has them.
 constexpr int kAmountWidth = 10;
 
@@ -31,15 +31,18 @@ struct SaleForm {
     long double price = 0;
     std::int32_t date = 0;
     long double fees = 0;
-    bool valid = true;  // false while a field holds a refused text
+    long double withheld = 0;  // taxes the bank kept on the sale
+    bool valid = true;         // false while a field holds a refused text
 };
 
-// Stückzahl (units), Kurs (price per unit), Datum (date), Gebühren (fees, EUR).
+// Stückzahl (units), Kurs (price per unit), Datum (date), Gebühren (fees, EUR), Steuern
+// (the taxes the bank withheld, EUR).
 std::vector<BookingFormField> SaleFields(const TAktie& a) {
     return {{4, 10, "von " + UnitsText(Units(a), 0)},
             {5, 10, a.Waehrung + Cp(" je Stück")},
             {6, 10, "Verkaufsdatum"},
-            {7, 10, "EUR"}};
+            {7, 10, "EUR"},
+            {8, 10, "EUR, von der Bank einbehalten"}};
 }
 
 long double MillionthsUnits(std::int64_t m) {
@@ -58,8 +61,10 @@ std::string FieldText(const SaleForm& s, int f) {
             return RealText(s.price, 10, 2);
         case 2:
             return FormatDate("DD.MM.YYYY", s.date);
-        default:
+        case 3:
             return RealText(s.fees, 10, 2);
+        default:
+            return RealText(s.withheld, 10, 2);
     }
 }
 
@@ -97,7 +102,8 @@ std::optional<std::string> TakeField(const TAktie& a, SaleForm& s,
         if (!value) return Cp(kRefusedAmount);
         if (f == 1 && *value <= 0) return Cp("Kurs muss größer als 0 sein");
         if (f == 3 && *value < 0) return Cp("Gebühren dürfen nicht negativ sein");
-        (f == 1 ? s.price : s.fees) = *value;
+        if (f == 4 && *value < 0) return Cp("Steuern dürfen nicht negativ sein");
+        (f == 1 ? s.price : f == 3 ? s.fees : s.withheld) = *value;
     }
     ShowFormField(field, FieldText(s, f));
     return std::nullopt;
@@ -141,6 +147,10 @@ int CheckSale(const TAktie& a, const SaleForm& s) {
         ShowBookingError(Cp("Gebühren dürfen nicht negativ sein"));
         return 3;
     }
+    if (s.withheld < 0) {
+        ShowBookingError(Cp("Steuern dürfen nicht negativ sein"));
+        return 4;
+    }
     return -1;
 }
 
@@ -161,6 +171,7 @@ Booking SaleBooking(const TAktie& a, const SaleForm& s) {
     b.einstand = x.einstand;
     b.gewinn = x.gewinn;
     b.tage = s.date - a.Kaufdatum;
+    b.withheld = RoundCents(s.withheld);
     return b;
 }
 
@@ -173,14 +184,15 @@ std::optional<SaleForm> EnterSale(const TAktie& a) {
                 FormatDate("DD.MM.YYYY", a.Kaufdatum) + " zu " + RealText(a.Stueckpreis, 0, 2) +
                 " " + a.Waehrung,
             Config.ColorKaufen);
-    const char* labels[] = {" Stückzahl:", "      Kurs:", "     Datum:", "  Gebühren:"};
+    const char* labels[] = {
+        " Stückzahl:", "      Kurs:", "     Datum:", "  Gebühren:", "   Steuern:"};
     const std::vector<BookingFormField> fields = SaleFields(a);
     SaleForm s;
     s.units = UnitsMillionths(a);
     s.price = a.Kurs;
     s.date = Today();
     s.fees = a.Gebuehr1 + a.Gebuehr3;
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < 5; ++f) {
         const BookingFormField& field = fields[static_cast<std::size_t>(f)];
         WriteXY(2, field.row, Cp(labels[f]), Config.ColorKaufen);
         ShowFormHint(field);

@@ -1,0 +1,63 @@
+#include "core/tax_sources.h"
+
+#include <chrono>
+#include <memory>
+
+#include "core/depot_store.h"
+
+namespace mardun {
+namespace {
+
+constexpr std::int32_t kNoDate = 65535;
+
+// A purchase day number (days since 1 January 1900) as a date.
+BookingDate DateOfKaufdatum(std::int32_t n) {
+    using namespace std::chrono;
+    const year_month_day ymd{sys_days{year{1900} / January / 1} + days{n}};
+    return {static_cast<std::int32_t>(static_cast<unsigned>(ymd.day())),
+            static_cast<std::int32_t>(static_cast<unsigned>(ymd.month())),
+            static_cast<std::int32_t>(ymd.year())};
+}
+
+}  // namespace
+
+SecurityType SecurityTypeOf(const std::string& key, const std::vector<TAktie>& holdings) {
+    for (const TAktie& a : holdings) {
+        if ((a.WKN.empty() ? a.Symbol : a.WKN) == key && a.Boerse == "DFK") {
+            return {SecurityKind::kSonstigerFonds, false};
+        }
+    }
+    return {};
+}
+
+TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings) {
+    auto shared = std::make_shared<const std::vector<TAktie>>(holdings);
+    TaxSources s;
+    s.type_of = [shared](const std::string& key) { return SecurityTypeOf(key, *shared); };
+    s.withheld_of = [](const Booking& b) { return b.withheld; };
+    for (const TAktie& a : holdings) {
+        const std::string key = a.WKN.empty() ? a.Symbol : a.WKN;
+        const SecurityType type = SecurityTypeOf(key, holdings);
+        if (!type.accumulating || a.Beobachten || a.Stueckzahl <= 0) continue;
+        const BookingDate bought =
+            a.Kaufdatum == kNoDate ? BookingDate{1, 1, 1900} : DateOfKaufdatum(a.Kaufdatum);
+        s.holdings.push_back({key, a.Name, type.kind, a.Stueckzahl, bought, {}, {}, 0});
+    }
+    // No price history is kept yet: every Vorabpauschale line names the prices it lacks.
+    s.prices = [](const std::string&, std::int32_t) {
+        return std::pair<std::optional<long double>, std::optional<long double>>();
+    };
+    return s;
+}
+
+std::string BookingPotText(const Booking& b, const TaxSources& sources) {
+    const SecurityType type = sources.type_of ? sources.type_of(SecurityKey(b)) : SecurityType{};
+    return TaxPotShortText(PotOf(b, type.kind));
+}
+
+TaxPage ProgramTaxPage(const std::vector<Booking>& journal, std::int32_t year) {
+    return ComputeTaxPage(journal, year, HoldingTaxSources(ReadDepotRecords(0)),
+                          TaxSettingsFromConfig());
+}
+
+}  // namespace mardun
