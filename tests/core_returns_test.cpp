@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "calendar/calendar.h"
+#include "core/all_returns.h"
+#include "core/depot_store.h"
+#include "core/history.h"
 #include "core/journal.h"
 #include "core/returns.h"
 #include "core_test_util.h"
@@ -362,4 +366,48 @@ TEST(Returns, RecordDividendsTheJournalDoesNotExplainCountAtTheEnd) {
 }
 
 }  // namespace
+
+// A depot of two holdings valued through the kept price history: A bought 400 days ago
+// for 1000 is worth 1100 (close 110) on the day B is bought for 500, and both are worth
+// 1210 + 550 today: 1000 → 1100, 1600 → 1760, +21 %. Without A's history the depot's
+// TTWROR is "–" and names the day and the holding.
+TEST(ReturnsHistory, DepotOfTwoHoldingsUsesThePriceHistory) {
+    TempProgramDir dir;
+    ResetDepotStore();
+    DepotName(1) = "Standard";
+    auto holding = [](const char* symbol, std::int32_t days_ago, std::int32_t units,
+                      long double kurs) {
+        TAktie a = MakeHolding({.wkn = symbol,
+                                .symbol = symbol,
+                                .boerse = "F",
+                                .name = symbol,
+                                .depot = 1,
+                                .stueckzahl = units,
+                                .stueckpreis = 100.0L,
+                                .kurs = kurs});
+        a.Kaufdatum = Today() - days_ago;
+        return a;
+    };
+    const TAktie a = holding("AAA", 400, 10, 121);
+    AppendHolding(a);
+    AppendHolding(holding("BBB", 200, 5, 110));
+    ASSERT_TRUE(MergeHistory(HistoryKey(a), {{DayOfNumber(Today() - 210), 110}}));
+
+    AllReturns all = ComputeAllReturns(Today(), false);
+    ASSERT_EQ(all.depots.size(), 1u);
+    const Returns& since = all.depots[0].figures.since;
+    ASSERT_TRUE(since.ttwror.has_value()) << since.reason;
+    EXPECT_CLOSE(*since.ttwror, 0.21L, kTolerance);
+    ASSERT_TRUE(all.total.figures.since.ttwror.has_value());
+    EXPECT_CLOSE(*all.total.figures.since.ttwror, 0.21L, kTolerance);
+
+    std::filesystem::remove(HistoryPath(HistoryKey(a)));
+    all = ComputeAllReturns(Today(), false);
+    const Returns& without = all.depots[0].figures.since;
+    EXPECT_FALSE(without.ttwror.has_value());
+    EXPECT_NE(without.reason.find("AAA"), std::string::npos) << without.reason;
+    EXPECT_TRUE(without.izf.has_value());
+    ResetDepotStore();
+}
+
 }  // namespace mardun::testing

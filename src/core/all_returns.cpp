@@ -1,8 +1,11 @@
 #include "core/all_returns.h"
 
+#include <map>
+#include <memory>
 #include <set>
 
 #include "core/depot_store.h"
+#include "core/history.h"
 #include "core/journal.h"
 #include "core/log.h"
 #include "core/number_text.h"
@@ -71,8 +74,31 @@ std::string TtwrorPerYearText(const Returns& r) {
 }
 
 PriceSource HistoryPrices() {
-    // The price history is not read yet: every day that needs a price goes without.
-    return nullptr;
+    // Each security's history is read once per computation and turned into EUR with the
+    // kept exchange rates (EUR per unit, as Faktor); a day before the first kept rate
+    // has no EUR price, so it stays a gap rather than a guess.
+    auto cache = std::make_shared<std::map<std::string, PriceSeries>>();
+    return [cache](const Position& p) -> const PriceSeries* {
+        const std::string key = HistoryKey(p.record);
+        if (key.empty()) return nullptr;
+        const std::string& currency = p.record.Waehrung;
+        const bool euro = currency.empty() || currency == "EUR";
+        const std::string cache_key = key + "|" + (euro ? "" : currency);
+        auto it = cache->find(cache_key);
+        if (it == cache->end()) {
+            PriceSeries series;
+            const PriceHistory closes = ReadHistory(key);
+            const PriceHistory rates =
+                euro ? PriceHistory{} : ReadHistory(RateHistoryKey(currency));
+            for (const HistoryPoint& point : closes) {
+                std::optional<long double> rate = 1.0L;
+                if (!euro) rate = CloseOnOrBefore(rates, point.day);
+                if (rate) series.emplace_back(point.day, point.close * *rate);
+            }
+            it = cache->emplace(cache_key, std::move(series)).first;
+        }
+        return it->second.empty() ? nullptr : &it->second;
+    };
 }
 
 AllReturns ComputeAllReturns(std::int32_t today_number, bool with_holdings) {

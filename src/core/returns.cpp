@@ -209,8 +209,8 @@ Portfolio BuildPortfolio(const std::vector<DepotRecords>& depots,
             p.record = a;
             p.bought = DayOfNumber(a.Kaufdatum);
             p.cost = KaufwertOf(a);
-            p.units = a.Stueckzahl;
-            p.value = a.Kurs * static_cast<long double>(a.Stueckzahl) * a.Faktor;
+            p.units = Units(a);
+            p.value = a.Kurs * Units(a) * a.Faktor;
             open_by_key[{SecurityKey(a.WKN, a.Symbol, a.Name), p.bought}].push_back(ps.size());
             ps.push_back(std::move(p));
             explained.push_back(0);
@@ -375,7 +375,7 @@ Returns ComputeReturns(const std::vector<const Position*>& positions, Day today,
     long double open_dividends = 0;
     std::vector<CashFlow> flows;
     for (const Position* p : ps) {
-        std::int32_t held = p->units;  // units at the end of the current cut day
+        long double held = p->units;  // units at the end of the current cut day
         for (const SaleFlow& s : p->sales) {
             if (s.day > start || !year) held += s.units;
         }
@@ -392,10 +392,10 @@ Returns ComputeReturns(const std::vector<const Position*>& positions, Day today,
             const Day t = cuts[i];
             const bool sold_today = sale < p->sales.size() && p->sales[sale].day == t;
             if (sold_today || t == p->bought || t == today) {
-                std::int32_t sold = 0;
+                long double sold = 0;
                 long double proceeds = 0;
                 long double unit_value = 0;
-                std::int32_t kept = -1;
+                long double kept = -1;
                 for (; sale < p->sales.size() && p->sales[sale].day == t; ++sale) {
                     sold += p->sales[sale].units;
                     proceeds += p->sales[sale].erloes;
@@ -405,7 +405,7 @@ Returns ComputeReturns(const std::vector<const Position*>& positions, Day today,
                 held -= sold;
                 // The units the line says were kept are in the units of the sale's price,
                 // also when a split came later.
-                const long double rest = static_cast<long double>(kept >= 0 ? kept : held);
+                const long double rest = kept >= 0 ? kept : held;
                 if (sold_today) {
                     before[i] += t == p->bought ? 0 : rest * unit_value + proceeds;
                     after[i] += rest * unit_value;
@@ -427,7 +427,7 @@ Returns ComputeReturns(const std::vector<const Position*>& positions, Day today,
                 series = prices ? prices(*p) : nullptr;
                 asked = true;
             }
-            const long double units = static_cast<long double>(held);
+            const long double units = held;
             for (; i < n && cuts[i] < next; ++i) {
                 if (series && cursor + 1 < series->size() && (*series)[cursor + 1].first <= cuts[i])
                     cursor = AdvanceTo(*series, cursor, cuts[i]);

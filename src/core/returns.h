@@ -52,11 +52,11 @@ std::optional<long double> Annualised(long double period, std::int32_t days);
 // One purchase of a security and what followed from it, in EUR.
 struct SaleFlow {
     Day day;
-    std::int32_t units = 0;
-    long double unit_value = 0;     // sale price · Faktor: EUR per unit sold
-    long double erloes = 0;         // Erlös: net proceeds
-    long double gewinn = 0;         // Gewinn: realised gain
-    std::int32_t units_after = -1;  // units kept, in the units of that day; -1: not known
+    long double units = 0;
+    long double unit_value = 0;    // sale price · Faktor: EUR per unit sold
+    long double erloes = 0;        // Erlös: net proceeds
+    long double gewinn = 0;        // Gewinn: realised gain
+    long double units_after = -1;  // units kept, in the units of that day; -1: not known
 };
 struct DividendFlow {
     Day day;
@@ -68,7 +68,7 @@ struct Position {
     TAktie record;                // the holding (closed: WKN, symbol, name, currency only)
     Day bought;                   // Kaufdatum
     long double cost = 0;         // what was paid: Kaufwert of the units held + every Einstand
-    std::int32_t units = 0;       // held today
+    long double units = 0;        // held today
     long double value = 0;        // today: Kurs · Stück · Faktor
     long double dividend = 0;     // the record's dividends the journal does not explain
     std::vector<SaleFlow> sales;  // by day
