@@ -304,7 +304,7 @@ struct FundLot {
     VorabLot from_sale;                 // when it came from a sale booking
     BookingDate bought;
     std::optional<BookingDate> sold;
-    std::int32_t units = 0;
+    long double units = 0;
     const VorabLot& Lot() const { return holding != nullptr ? *holding : from_sale; }
 };
 
@@ -503,7 +503,7 @@ std::vector<std::string> TaxPageLines(const TaxPage& p, bool discreet) {
                 continue;
             }
             lines.push_back(row("  " + name +
-                                    (discreet ? std::string(6, ' ') : IntWidthText(v.units, 6)) +
+                                    (discreet ? std::string(6, ' ') : UnitsFitText(v.units, 6)) +
                                     " St. " + IntWidthText(v.months, 2) + "/12",
                                 v.amount, SecurityKindText(v.kind)));
         }

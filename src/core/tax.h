@@ -104,7 +104,7 @@ struct VorabLot {
     std::string wkn;
     std::string name;
     SecurityKind kind = SecurityKind::kSonstigerFonds;
-    std::int32_t units = 0;
+    long double units = 0;
     BookingDate bought;                // the purchase day
     std::optional<long double> first;  // first price of the year
     std::optional<long double> last;   // last price of the year
@@ -116,7 +116,7 @@ struct VorabLine {
     std::string wkn;
     std::string name;
     SecurityKind kind = SecurityKind::kSonstigerFonds;
-    std::int32_t units = 0;
+    long double units = 0;
     std::int32_t months = 12;  // months counted (fewer in the purchase year)
     std::int64_t amount = 0;   // cents, before the Teilfreistellung
     std::string missing;       // what is missing when no amount could be computed

@@ -1,9 +1,12 @@
 #include "core/tax_sources.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 
+#include "core/aktie.h"
 #include "core/depot_store.h"
+#include "core/history.h"
 
 namespace mardun {
 namespace {
@@ -33,19 +36,33 @@ SecurityType SecurityTypeOf(const std::string& key, const std::vector<TAktie>& h
 TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings) {
     auto shared = std::make_shared<const std::vector<TAktie>>(holdings);
     TaxSources s;
+    auto history_keys = std::make_shared<std::map<std::string, std::string>>();
     s.type_of = [shared](const std::string& key) { return SecurityTypeOf(key, *shared); };
     s.withheld_of = [](const Booking& b) { return b.withheld; };
     for (const TAktie& a : holdings) {
         const std::string key = a.WKN.empty() ? a.Symbol : a.WKN;
         const SecurityType type = SecurityTypeOf(key, holdings);
-        if (!type.accumulating || a.Beobachten || a.Stueckzahl <= 0) continue;
+        if (!type.accumulating || a.Beobachten || UnitsMillionths(a) <= 0) continue;
         const BookingDate bought =
             a.Kaufdatum == kNoDate ? BookingDate{1, 1, 1900} : DateOfKaufdatum(a.Kaufdatum);
-        s.holdings.push_back({key, a.Name, type.kind, a.Stueckzahl, bought, {}, {}, 0});
+        s.holdings.push_back({key, a.Name, type.kind, Units(a), bought, {}, {}, 0});
+        history_keys->emplace(key, HistoryKey(a));
     }
-    // No price history is kept yet: every Vorabpauschale line names the prices it lacks.
-    s.prices = [](const std::string&, std::int32_t) {
-        return std::pair<std::optional<long double>, std::optional<long double>>();
+    // The first and last close of a year come from the kept price history; a year the
+    // history does not reach leaves the price missing, and the page names it.
+    s.prices = [history_keys](const std::string& key, std::int32_t year) {
+        std::pair<std::optional<long double>, std::optional<long double>> first_last;
+        const auto it = history_keys->find(key);
+        if (it == history_keys->end()) return first_last;
+        using namespace std::chrono;
+        const sys_days from{std::chrono::year{year} / January / 1};
+        const sys_days to{std::chrono::year{year} / December / 31};
+        for (const HistoryPoint& p : ReadHistory(it->second)) {
+            if (p.day < from || p.day > to) continue;
+            if (!first_last.first) first_last.first = p.close;
+            first_last.second = p.close;
+        }
+        return first_last;
     };
     return s;
 }
