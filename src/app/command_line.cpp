@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 
 #include <cctype>
+#include <cerrno>
 #include <string_view>
 
+#include "calendar/calendar.h"
 #include "core/depot_store.h"
 #include "core/file_text.h"
 #include "core/log.h"
@@ -11,8 +13,11 @@
 #include "core/version.h"
 #include "export/account_export.h"
 #include "export/exports.h"
+#include "import/broker_import.h"
 #include "links/wget_cmd.h"
+#include "platform/cp850.h"
 #include "platform/error_text.h"
+#include "platform/files.h"
 #include "platform/plain_output.h"
 
 namespace mardun {
@@ -84,6 +89,67 @@ int CommandLineAccountExport(const std::string& arg) {
     return 0;
 }
 
+// /ib<file>[,<depot>]: a bank's CSV file imported into depot 1 or the one named, the
+// preview printed as M shows it. 0 when imported (or nothing new in the file), 1 when
+// the file cannot be read or is not understood (nothing written), 4 when a write
+// failed (the old files stand).
+int CommandLineImport(const std::string& arg) {
+    std::string file = arg.substr(3);
+    int depot = 1;
+    if (const std::size_t comma = file.rfind(',');
+        comma != std::string::npos && comma + 2 == file.size() &&
+        std::isdigit(static_cast<unsigned char>(file.back())) && file.back() != '0') {
+        depot = file.back() - '0';
+        file.resize(comma);
+    }
+    const std::string shown = PrintableText(ShownFileName(file));
+    if (file.empty() || !DepotExists(depot)) {
+        PlainLine("Import: " + (file.empty()
+                                    ? std::string("Dateiname fehlt")
+                                    : "Depot " + std::to_string(depot) + " gibt es nicht"));
+        return kImportRefusedExitCode;
+    }
+    std::string bytes;
+    if (const int err = ReadFileBytes(file, bytes, "CommandLineImport", kImportFileLimit);
+        err != 0) {
+        PlainLine("Import: " + shown + ": " +
+                  (err == EFBIG ? Cp("Datei größer als 16 MB") : SystemErrorText(err)));
+        WriteLog("CommandLineImport " + shown + ": " + SystemErrorText(err));
+        return kImportRefusedExitCode;
+    }
+    ReadAktienFromSave(depot);
+    ImportRequest request;
+    request.depot = depot;
+    request.depot_name = DepotName(depot);
+    request.holdings = Holdings;
+    request.default_date = Today();
+    request.known_ids = ReadImportIds();
+    request.user_presets = ReadUserPresets();
+    const ImportPlan plan = PlanImport(bytes, request);
+    PlainLine("Import " + shown);
+    for (const std::string& line : PlanSummary(plan, 200)) PlainLine(PrintableText(line));
+    if (!plan.Ok()) {
+        WriteLog("CommandLineImport " + shown + ": " + plan.error);
+        return kImportRefusedExitCode;
+    }
+    if (plan.Empty()) {
+        PlainLine("Nichts zu importieren.");
+        return 0;
+    }
+    const ImportWriteResult result = WriteImportPlan(plan, false);
+    if (!result.Written()) {
+        PlainLine("Import nicht geschrieben: " + result.step + ": " +
+                  SystemErrorText(result.error));
+        return kExportFailedExitCode;
+    }
+    if (result.ids_error != 0) {
+        PlainLine(std::string(kImportIdsFile) +
+                  " nicht geschrieben: " + SystemErrorText(result.ids_error));
+    }
+    PlainLine("Importiert.");
+    return 0;
+}
+
 }  // namespace
 
 void ShowUsage() {
@@ -97,12 +163,21 @@ void PrintUsageLines() {
     PlainLine("/nowget = wget.cmd nicht schreiben");
     PlainLine("/elx  - x = Depot Nummer (1..9) - Liste mit Depot x schreiben und beenden");
     PlainLine("/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben und beenden");
+    PlainLine("/ibDatei[,x] - Bank-CSV-Datei in Depot x (1..9, sonst 1) importieren und beenden");
     PlainLine("z.B. mardun /el1");
+}
+
+bool CommandLineWrites(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (StartsWithOption(arg, "/IB")) return true;
+    }
+    return false;
 }
 
 bool CommandLineEndsRun(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES")) return true;
+        if (StartsWithOption(arg, "/IB")) return true;
         if (StartsWithOption(arg, "/NOWGET")) continue;
         if (StartsWithOption(arg, "/?") || StartsWithOption(arg, "/H")) return true;
     }
@@ -129,6 +204,7 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {
         if (StartsWithOption(arg, "/EL")) return CommandLineExport(arg, true);
         if (StartsWithOption(arg, "/ES")) return CommandLineExport(arg, false);
         if (StartsWithOption(arg, "/EJ")) return CommandLineAccountExport(arg);
+        if (StartsWithOption(arg, "/IB")) return CommandLineImport(arg);
         if (StartsWithOption(arg, "/NOWGET")) {
             NoWGet = true;
             WriteLog("noweget");

@@ -163,7 +163,7 @@ int RunMardun(int argc, char** argv) {
     // or the terminal; an export beside a session exports what is saved and writes
     // nothing else.
     const LockResult lock = TakeProgramLock(ProgramDir() + "Mardun.Lock", kLockWaitMs);
-    if (lock == LockResult::kHeld && !CommandLineEndsRun(args)) {
+    if (lock == LockResult::kHeld && (!CommandLineEndsRun(args) || CommandLineWrites(args))) {
         PlainLine(Cp("Mardun läuft bereits in diesem Verzeichnis."));
         return kAlreadyRunningExitCode;
     }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <span>
 
 #include "core/log.h"
 #include "core/number_parse.h"
@@ -146,7 +147,7 @@ int CutTornLine(int fd, off_t size) {
     return 0;
 }
 
-int AppendToJournal(const Booking& b) {
+int AppendToJournal(std::span<const Booking> bookings) {
     const std::string path = JournalPath();
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
@@ -159,7 +160,7 @@ int AppendToJournal(const Booking& b) {
     // The header goes into a file that has no line yet (new, or only a torn line).
     if (err == 0 && ::lseek(fd, 0, SEEK_END) == 0)
         out = JournalHeaderLine() + std::string(kLineEnd);
-    out += JournalLine(b) + std::string(kLineEnd);
+    for (const Booking& b : bookings) out += JournalLine(b) + std::string(kLineEnd);
     if (err == 0) err = WriteAll(fd, out);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
@@ -209,8 +210,15 @@ std::string JournalLine(const Booking& b) {
 }
 
 int AppendBooking(const Booking& b) {
-    const int err = AppendToJournal(b);
+    const int err = AppendToJournal(std::span<const Booking>(&b, 1));
     if (err != 0) WriteLog(ErrorLogText("AppendBooking", err));
+    return err;
+}
+
+int AppendBookings(std::span<const Booking> bookings) {
+    if (bookings.empty()) return 0;
+    const int err = AppendToJournal(bookings);
+    if (err != 0) WriteLog(ErrorLogText("AppendBookings", err));
     return err;
 }
 

@@ -4,6 +4,7 @@
 // line per booking. A booking is appended and flushed to disk before the depot file
 // is saved, so a crash between the two leaves the booking recorded.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@ std::string JournalLine(const Booking& b);
 // first (and logged): its booking never reached the depot file. Returns 0, or the
 // system error, which is also logged; the journal is then as it was.
 int AppendBooking(const Booking& b);
+// The same for several bookings of one change (an import): one write and one flush,
+// so they reach the journal together or not at all.
+int AppendBookings(std::span<const Booking> bookings);
 
 // The bookings of the journal in file order; a missing file has none. A last line
 // without line end (a torn append) and lines that are no booking are left out, each
