@@ -187,7 +187,7 @@ TEST_F(ImportEndToEnd, ImportTwiceAddsNothingTheSecondTime) {
 
 TEST_F(ImportEndToEnd, KilledWhileWritingTheDepotLeavesTheOldFiles) {
     const std::string before = dir_.Read("Depot.Dat");
-    const std::string file = "/ib" + FixturePath("comdirect_depot.csv");
+    const std::string file = "/ib" + FixturePath("trade_republic.csv");
     const std::string shim = std::string("LD_PRELOAD=") + MARDUN_FAULT_SHIM;
     // The start saves the depot as well: a traced run on a copy counts the writes of
     // the temporary depot file, and the last of them is the import's.
@@ -211,12 +211,27 @@ TEST_F(ImportEndToEnd, KilledWhileWritingTheDepotLeavesTheOldFiles) {
                "MARDUN_FAULT_PATH=Depot.$$$", "MARDUN_FAULT_AT=" + std::to_string(writes)});
     EXPECT_TRUE(killed.killed) << killed.out;
     EXPECT_EQ(dir_.Read("Depot.Dat"), before);
-    EXPECT_FALSE(dir_.Exists("Buchungen.csv"));
+    // The journal got its lines before the depot: the marker says where they begin.
+    EXPECT_NE(dir_.Read("Buchungen.csv").find(";Verkauf;"), std::string::npos);
+    EXPECT_TRUE(dir_.Exists("Import.offen"));
 
-    // The next run finds the old depot and imports the file whole.
+    // The next start takes the lines back, as the depot never got the import.
+    dir_.Write("konto.csv", "Buchung;Betrag\n1;2\n");
+    const RunResult next = RunIn(dir_.Dir(), {"/ibkonto.csv"});
+    EXPECT_EQ(next.exit_code, 1) << next.out;
+    EXPECT_FALSE(dir_.Exists("Import.offen"));
+    EXPECT_EQ(dir_.Read("Buchungen.csv").find(";Verkauf;"), std::string::npos);
+    EXPECT_EQ(RecordsOf(dir_.Read("Depot.Dat")), RecordsOf(before));
+    EXPECT_FALSE(dir_.Exists("Import-IDs.csv"));
+
+    // Imported again, whole and once.
     const RunResult again = RunIn(dir_.Dir(), {file});
     EXPECT_EQ(again.exit_code, 0) << again.out;
-    EXPECT_EQ(DecodeRecords(dir_.Read("Depot.Dat")).size(), 3u);
+    EXPECT_EQ(DecodeRecords(dir_.Read("Depot.Dat")).size(), 2u);
+    const std::string journal = dir_.Read("Buchungen.csv");
+    const std::size_t first = journal.find(";Verkauf;");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(journal.find(";Verkauf;", first + 1), std::string::npos);
 }
 
 }  // namespace

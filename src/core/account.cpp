@@ -85,10 +85,14 @@ std::vector<std::string> AccountSumLines(const YearAccount& a, std::int32_t steu
     };
 }
 
+std::string NoBookingsText(std::int32_t year) {
+    return "Keine Buchungen im Jahr " + IntText(year);
+}
+
 std::vector<std::string> AccountText(const YearAccount& a, std::int32_t steuerfrei) {
     std::vector<std::string> lines = {"Buchungen " + IntText(a.year), "", AccountHeaderLine()};
     for (const Booking& b : a.bookings) lines.push_back(AccountRow(b));
-    if (a.bookings.empty()) lines.push_back("Keine Buchungen in " + IntText(a.year));
+    if (a.bookings.empty()) lines.push_back(NoBookingsText(a.year));
     lines.emplace_back();
     for (std::string& line : AccountSumLines(a, steuerfrei)) lines.push_back(std::move(line));
     return lines;

@@ -32,6 +32,8 @@ std::string AccountHeaderLine();
 std::string AccountRow(const Booking& b, bool discreet = false);
 std::vector<std::string> AccountSumLines(const YearAccount& account, std::int32_t steuerfrei,
                                          bool discreet = false);
+// What the account says for a year without bookings.
+std::string NoBookingsText(std::int32_t year);
 // The whole account as text: title, column header, one row per booking, the sums.
 std::vector<std::string> AccountText(const YearAccount& account, std::int32_t steuerfrei);
 

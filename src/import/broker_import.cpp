@@ -8,6 +8,7 @@
 
 #include "calendar/calendar.h"
 #include "core/booking.h"
+#include "core/booking_commit.h"
 #include "core/depot_store.h"
 #include "core/log.h"
 #include "core/number_text.h"
@@ -551,6 +552,7 @@ bool PlanSell(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan
         b.einstand = x.einstand;
         b.gewinn = x.gewinn;
         b.tage = row.date - a.Kaufdatum;
+        b.units_after = a.Stueckzahl - take;
         plan.bookings.push_back(b);
         if (take == a.Stueckzahl) {
             a.Stueckzahl = 0;  // sold out: left out of the depot below
@@ -595,6 +597,7 @@ bool PlanDividend(const Row& row, const ImportRequest& req, Depot& depot, Import
         b.erloes = RoundCents(share);
         b.gewinn = b.erloes;
         b.tage = row.date - a.Kaufdatum;
+        b.units_after = a.Stueckzahl;
         plan.bookings.push_back(b);
         ApplyDividend(a, share);
     }
@@ -1018,6 +1021,35 @@ ImportPlan PlanImport(std::string_view bytes, const ImportRequest& req) {
     return plan;
 }
 
+namespace {
+
+// FNV-1a over the bytes of "Depot.Dat": tells at the next start whether the import's
+// save of the depot happened.
+std::uint64_t Fingerprint(std::string_view bytes) {
+    std::uint64_t h = 1469598103934665603ULL;
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+std::string MarkerPath() {
+    return ProgramDir() + kOpenImportFile;
+}
+
+std::uint64_t DepotFingerprint() {
+    std::string bytes;
+    ReadFileBytes(DepotFilePath(), bytes, "Import", std::size_t{1} << 40);
+    return Fingerprint(bytes);
+}
+
+void RemoveMarker() {
+    EraseFile(MarkerPath());
+}
+
+}  // namespace
+
 ImportWriteResult WriteImportPlan(const ImportPlan& plan, bool with_retry) {
     ImportWriteResult out;
     if (!plan.Ok() || CurrentDepot != plan.depot) {
@@ -1025,23 +1057,55 @@ ImportWriteResult WriteImportPlan(const ImportPlan& plan, bool with_retry) {
         out.step = kDepotFile;
         return out;
     }
-    if (const int err = AppendBookings(plan.bookings); err != 0) {
+    if (BookingOpen() || FileExists(MarkerPath())) {
+        // An earlier change is not finished: the next start completes it first.
+        out.error = EBUSY;
+        out.step = FileExists(MarkerPath()) ? kOpenImportFile : kOpenBookingFile;
+        return out;
+    }
+    JournalEnd end;
+    if (const int err = InspectJournal(end); err != 0) {
         out.error = err;
         out.step = kJournalFile;
         return out;
     }
-    std::vector<TAktie> before = std::move(Holdings);
-    Holdings = plan.result;
-    if (with_retry) {
-        if (!SaveDepot()) {
-            // Given up: the list in memory is all there is of the import, as with a sale.
-            out.error = EIO;
-            out.step = kDepotFile;
+    std::vector<Booking> bookings = plan.bookings;
+    std::int32_t number = end.last_number;
+    for (Booking& b : bookings) b.number = ++number;
+
+    // The marker first: where the journal ended and what "Depot.Dat" was, so that a
+    // start after a fault takes back the lines of an import whose depot never came.
+    std::string marker = "Import\r\n" + std::to_string(end.size) + "\r\n" +
+                         std::to_string(DepotFingerprint()) + "\r\n";
+    for (const std::string& id : plan.new_ids) marker += ToUtf8(id) + "\r\n";
+    try {
+        AtomicFile file(MarkerPath(), "WriteImportPlan", {}, Durability::kSynced);
+        file.Write(marker);
+        file.Commit();
+    } catch (const FatalError&) {
+        out.error = EIO;
+        out.step = kOpenImportFile;
+        return out;
+    }
+    if (!bookings.empty()) {
+        bool cut_back = true;
+        if (const int err = AppendJournalLines(bookings, end, cut_back); err != 0) {
+            // Cut back: nothing of the import is anywhere. Else the marker stays and
+            // the next start cuts the lines.
+            if (cut_back) RemoveMarker();
+            out.error = err;
+            out.step = kJournalFile;
             return out;
         }
-    } else if (const int err = TrySaveDepot(); err != 0) {
+    }
+    std::vector<TAktie> before = std::move(Holdings);
+    Holdings = plan.result;
+    const int save_error = with_retry ? (SaveDepot() ? 0 : EIO) : TrySaveDepot();
+    if (save_error != 0) {
+        // Taken back as a sale whose depot cannot be saved: the old list, the lines cut.
         Holdings = std::move(before);
-        out.error = err;
+        if (bookings.empty() || CutJournal(end.size) == 0) RemoveMarker();
+        out.error = save_error;
         out.step = kDepotFile;
         return out;
     }
@@ -1052,7 +1116,51 @@ ImportWriteResult WriteImportPlan(const ImportPlan& plan, bool with_retry) {
         WriteLog(std::string(kImportIdsFile) + " nicht geschrieben: Fehler " + IntText(err));
         out.ids_error = err;
     }
+    RemoveMarker();
     return out;
+}
+
+void CompleteOpenImport() {
+    std::string bytes;
+    if (ReadFileBytes(MarkerPath(), bytes, "CompleteOpenImport") != 0) return;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t stop = bytes.find('\n', start);
+        if (stop == std::string::npos) stop = bytes.size();
+        std::string line = bytes.substr(start, stop - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = stop + 1;
+    }
+    if (lines.size() < 3 || lines[0] != "Import") {
+        // A marker cut short was written before the journal was touched.
+        WriteLog(std::string(kOpenImportFile) + " unvollst\x84ndig: entfernt");
+        RemoveMarker();
+        return;
+    }
+    const std::int64_t journal_size = std::stoll("0" + lines[1]);
+    if (std::to_string(DepotFingerprint()) == lines[2]) {
+        // "Depot.Dat" is as before the import: its journal lines go again.
+        std::string tail;
+        if (ReadJournalFrom(journal_size, tail) == 0 && !tail.empty() &&
+            CutJournal(journal_size) != 0) {
+            return;  // the marker stays for the next start
+        }
+        WriteLog(
+            "Import nicht abgeschlossen: Buchungen zur\x81"
+            "ckgenommen");
+    } else {
+        std::vector<std::string> ids;
+        for (std::size_t i = 3; i < lines.size(); ++i) {
+            if (!lines[i].empty()) ids.push_back(FromUtf8(lines[i]));
+        }
+        const std::set<std::string> known = ReadImportIds();
+        std::erase_if(ids, [&](const std::string& id) { return known.contains(id); });
+        if (AppendImportIds(ids) != 0) return;
+        WriteLog("Import abgeschlossen: Buchungs-IDs nachgetragen");
+    }
+    RemoveMarker();
 }
 
 std::vector<std::string> PlanSummary(const ImportPlan& plan, std::size_t width) {

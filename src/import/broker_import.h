@@ -146,13 +146,23 @@ struct ImportWriteResult {
     bool Written() const { return error == 0; }
 };
 
-// Writes the plan as one change, as a sale is written: the journal lines first (one
-// write, flushed), then the target depot's records ("Depot.Dat" replaced atomically),
-// then the ids of the bookings. The list in memory must be the target depot as the
-// plan read it (CurrentDepot == plan.depot); it becomes plan.result. with_retry: a
-// failed depot save asks the handler set in the depot store (the screen's window).
-// An id file that cannot be written is logged and reported, the import stands.
+// Writes the plan as one change, in the steps of a booking: a marker file
+// "Import.offen" (where the journal ends, a fingerprint of "Depot.Dat", the ids), the
+// journal lines (one write, flushed; numbered on from the journal's last), "Depot.Dat"
+// with the target depot's records (replaced atomically), the ids, the marker removed.
+// A failure on the way takes back what was written; a fault that stops the program is
+// settled at the next start by CompleteOpenImport. The list in memory must be the
+// target depot as the plan read it (CurrentDepot == plan.depot); it becomes
+// plan.result. with_retry: a failed depot save asks the handler set in the depot store
+// (the screen's window). An id file that cannot be written is logged and reported,
+// the import stands. Nothing is written while a booking or an import is open.
 ImportWriteResult WriteImportPlan(const ImportPlan& plan, bool with_retry);
+
+// At start, under the program lock, before the first save: an import that a fault
+// stopped is completed (its depot was saved: the ids are added) or taken back (its
+// depot was not: the journal is cut where the import began).
+inline constexpr const char* kOpenImportFile = "Import.offen";
+void CompleteOpenImport();
 
 // The preview in lines of code page 850 text, at most `width` characters each:
 // format, depot, what will be created, what is left out with its reason.

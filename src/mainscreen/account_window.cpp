@@ -7,6 +7,7 @@
 #include "core/account.h"
 #include "core/config.h"
 #include "core/number_text.h"
+#include "mainscreen/booking_form.h"
 #include "platform/cp850.h"
 #include "screen/key_reader.h"
 #include "screen/windows.h"
@@ -42,7 +43,7 @@ void Draw(const Layout& layout, const YearAccount& account, int top) {
         if (i < count) {
             line = AccountRow(account.bookings[static_cast<std::size_t>(i)], Config.DiskretMode);
         } else if (count == 0 && r == 0) {
-            line = "Keine Buchungen in " + IntText(account.year);
+            line = NoBookingsText(account.year);
         }
         WriteXY(2, 3 + r, Padded(line), Config.ColorKaufen);
     }
@@ -62,7 +63,11 @@ void Draw(const Layout& layout, const YearAccount& account, int top) {
 }  // namespace
 
 RedrawSet ShowAccount() {
-    const std::vector<Booking> journal = ReadJournal();
+    std::vector<Booking> journal;
+    if (const int err = ReadJournal(journal); err != 0) {
+        ShowJournalUnreadable(err);  // no empty year where the bookings cannot be read
+        return kRedrawNothing;
+    }
     const int height = ScreenRows() - 2;
     const Layout layout{height - 1};
     // From the second row to the last: the clock keeps the top line.
