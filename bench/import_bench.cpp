@@ -14,27 +14,26 @@
 namespace mardun {
 namespace {
 
-constexpr int kLines = 20000;
-
-// Buys, sales and dividends over 200 securities, newest first as the banks write them.
-std::string TransactionsFile() {
-    std::string lines;
+// A savings-plan depot: 200 securities, each bought 88 times, sold 8 times and paid 4
+// dividends, newest first as the banks write them. A dividend is booked on every
+// holding of its security (one purchase each), so its journal lines grow with them.
+std::string TransactionsFile(int lines_wanted) {
     std::vector<std::string> rows;
-    rows.reserve(kLines);
-    for (int i = 0; i < kLines; ++i) {
+    rows.reserve(static_cast<std::size_t>(lines_wanted));
+    for (int i = 0; i < lines_wanted; ++i) {
         const int security = i % 200;
-        const std::string isin = "DE000A" + std::to_string(100000 + security) + "0";
+        const std::string isin = "DE000A" + std::to_string(10000 + security) + "0";
         const int day = 1 + (i / 200) % 28;
         const int month = 1 + (i / 5600) % 12;
         const std::string date = "2024-" + std::string(month < 10 ? "0" : "") +
                                  std::to_string(month) + "-" + (day < 10 ? "0" : "") +
                                  std::to_string(day);
-        const int kind = (i / 200) % 4;  // buy, buy, sale, dividend
+        const int kind = (i / 200) % 25;  // 22 buys, 2 sales, 1 dividend
         std::string row = date + ";12:00:00;Executed;REF-" + std::to_string(i) + ";Wertpapier " +
                           std::to_string(security) + ";Security;";
-        if (kind < 2) {
+        if (kind < 22) {
             row += "Buy;" + isin + ";10;50,00;-500,99;0,99;;EUR";
-        } else if (kind == 2) {
+        } else if (kind < 24) {
             row += "Sell;" + isin + ";5;55,00;274,01;0,99;;EUR";
         } else {
             row += "Distribution;" + isin + ";;;12,34;;2,10;EUR";
@@ -49,7 +48,8 @@ std::string TransactionsFile() {
 }
 
 void BM_ImportTransactions(benchmark::State& state) {
-    const std::string file = TransactionsFile();
+    const int lines = static_cast<int>(state.range(0));
+    const std::string file = TransactionsFile(lines);
     std::string tmpl = (std::filesystem::temp_directory_path() / "mardun-import-XXXXXX").string();
     const std::string dir = ::mkdtemp(tmpl.data());
     SetProgramDirForTesting(dir);
@@ -73,11 +73,12 @@ void BM_ImportTransactions(benchmark::State& state) {
         if (!result.Written() || plan.new_holdings == 0) state.SkipWithError("import failed");
         benchmark::DoNotOptimize(plan.bookings.size());
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
+    state.SetItemsProcessed(state.iterations() * lines);
     SetProgramDirForTesting("");
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ImportTransactions)->Unit(benchmark::kMillisecond);
+// 20,000 lines is the target; 5,000 and 10,000 show that the time grows linearly.
+BENCHMARK(BM_ImportTransactions)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mardun
