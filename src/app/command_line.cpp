@@ -143,8 +143,11 @@ int CommandLineImport(const std::string& arg) {
     }
     const ImportWriteResult result = WriteImportPlan(plan, false);
     if (!result.Written()) {
-        PlainLine("Import nicht geschrieben: " + result.step + ": " +
-                  SystemErrorText(result.error));
+        PlainLine(result.error == EBUSY
+                      ? Cp("Import nicht geschrieben: eine frühere Buchung (") + result.step +
+                            Cp(") ist nicht abgeschlossen; der nächste Start schließt sie ab")
+                      : "Import nicht geschrieben: " + result.step + ": " +
+                            SystemErrorText(result.error));
         return kExportFailedExitCode;
     }
     if (result.ids_error != 0) {

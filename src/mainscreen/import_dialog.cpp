@@ -96,7 +96,9 @@ bool CsvPreview(const std::string& bytes) {
             const ImportWriteResult result = WriteImportPlan(plan, true);
             if (!result.Written()) {
                 WriteLog("Import " + result.step + ": " + SystemErrorText(result.error));
-                const std::string line = result.step + " nicht geschrieben";
+                const std::string line = result.error == EBUSY
+                                             ? Cp("Frühere Buchung nicht abgeschlossen: Neustart")
+                                             : result.step + " nicht geschrieben";
                 ShowErrorWindow(44, 3, "[Fehler]",
                                 {{1, line, true}, {2, "Weiter mit beliebiger Taste"}});
                 return result.step == kDepotFile;  // the list in memory holds the import
