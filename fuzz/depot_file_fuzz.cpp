@@ -30,7 +30,7 @@ bool SameHolding(const TAktie& a, const TAktie& b) {
            SameReal(a.Kurs, b.Kurs) && SameReal(a.Vortag, b.Vortag) &&
            SameReal(a.Dividende, b.Dividende) && a.Kursdatum == b.Kursdatum &&
            a.Handelsvol == b.Handelsvol && a.Beobachten == b.Beobachten && a.Status == b.Status &&
-           a.Reserved == b.Reserved && a.Depot == b.Depot;
+           a.Millionstel == b.Millionstel && a.Depot == b.Depot;
 }
 
 bool TextsWithinLimits(const TAktie& a) {

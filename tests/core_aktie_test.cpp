@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/aktie.h"
+#include "core_test_util.h"
 
 namespace mardun {
 namespace {
@@ -53,7 +54,7 @@ TAktie DistinctRecord() {
     a.Beobachten = true;
     a.Markiert = true;
     a.Status = 0x80000003;  // an unknown bit beside the two known ones
-    a.Reserved = {0xDE, 0xAD, 0xBE, 0xEF};
+    a.Millionstel = 999999;
     a.Depot = 7;
     return a;
 }
@@ -87,7 +88,7 @@ TEST(TAktie, EveryFieldSitsAtItsOffset) {
     EXPECT_EQ(img[191], 1);
     EXPECT_EQ(img[192], 1);
     EXPECT_EQ(U32At(img, 193), 0x80000003u);
-    EXPECT_EQ(U32At(img, 197), 0xEFBEADDEu);
+    EXPECT_EQ(U32At(img, 197), 999999u);
     EXPECT_EQ(U32At(img, 201), 7u);
     // Behind each text only zeros.
     EXPECT_EQ(img[4 + 1 + 6], 0);
@@ -98,8 +99,9 @@ TEST(TAktie, ImageRoundTripsByteForByte) {
     const AktieImage img = DistinctRecord().Encode();
     EXPECT_EQ(TAktie::Decode(img).Encode(), img);
 
-    // Any image whose text tails are zero and whose flags are 0/1 comes back unchanged,
-    // reserved bytes, unknown status bits and odd 6-byte reals included.
+    // Any image whose text tails are zero, whose flags are 0/1 and whose fraction of a
+    // unit is below a million comes back unchanged, unknown status bits and odd 6-byte
+    // reals included.
     AktieImage raw{};
     for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 37 + 11);
     for (auto [at, limit] : {std::pair{4u, 10u}, {15u, 10u}, {26u, 60u}, {87u, 3u}, {97u, 3u}}) {
@@ -108,7 +110,66 @@ TEST(TAktie, ImageRoundTripsByteForByte) {
     }
     raw[191] = 1;
     raw[192] = 0;
+    raw[199] = 0x0E;  // with 0x84 0xA9 before: 959,876 millionths
+    raw[200] = 0;
     EXPECT_EQ(TAktie::Decode(raw).Encode(), raw);
+}
+
+// The fraction of a unit in the four bytes at 197: an older file (zeros there) reads
+// as whole units and is written back byte for byte; a fraction comes back as written;
+// a million or more is a damaged field, read as 0 and logged.
+TEST(TAktie, FractionOfAUnitInTheFormerlyReservedBytes) {
+    struct Case {
+        const char* what;
+        std::int32_t stueckzahl;
+        std::uint32_t bytes_at_197;
+        long double units;
+        bool same_image;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"older file", 25, 0, 25.0L, true, false},
+        {"savings plan", 0, 60400, 0.0604L, true, false},
+        {"whole and fraction", 12, 999999, 12.999999L, true, false},
+        {"damaged", 7, 1000000, 7.0L, false, true},
+        {"damaged, all ones", 7, 0xFFFFFFFFu, 7.0L, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::TempProgramDir dir;
+        TAktie a = DistinctRecord();
+        a.Stueckzahl = c.stueckzahl;
+        AktieImage img = a.Encode();
+        for (std::size_t i = 0; i < 4; ++i) {
+            img[197 + i] = static_cast<std::uint8_t>(c.bytes_at_197 >> (8 * i));
+        }
+        const TAktie read = TAktie::Decode(img);
+        EXPECT_EQ(Units(read), c.units);
+        EXPECT_EQ(read.Encode() == img, c.same_image);
+        EXPECT_EQ(U32At(read.Encode(), 197), c.logged ? 0u : c.bytes_at_197);
+        EXPECT_EQ(dir.Read("Mardun.Log").find("ungueltig") != std::string::npos, c.logged);
+    }
+}
+
+TEST(TAktie, SettingUnitsSplitsWholeAndMillionths) {
+    struct Case {
+        long double units;
+        std::int32_t stueckzahl;
+        std::uint32_t millionstel;
+    };
+    const Case cases[] = {
+        {0.0604L, 0, 60400},         {100, 100, 0},      {2.5L, 2, 500000},
+        {1.0000004L, 1, 0},          {1.0000006L, 1, 1}, {0.9999996L, 1, 0},  // rounded
+        {3e12L, 2147483647, 999999},  // beyond the record: its edge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.units));
+        TAktie a;
+        a.Millionstel = 123;
+        SetUnits(a, c.units);
+        EXPECT_EQ(a.Stueckzahl, c.stueckzahl);
+        EXPECT_EQ(a.Millionstel, c.millionstel);
+    }
 }
 
 TEST(TAktie, LengthBytesAreClampedToTheirFields) {

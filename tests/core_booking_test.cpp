@@ -42,10 +42,10 @@ struct SaleCase {
     const char* what;
     long double faktor;
     long double g1, g3;
-    std::int32_t held, sold;
+    long double held, sold;
     long double price, fees;
     long double erloes, einstand, gewinn;
-    std::int32_t rest;
+    long double rest;
     long double rest_g1, rest_g3;
 };
 
@@ -60,19 +60,24 @@ TEST(Booking, SaleArithmetic) {
         {"full sale at a loss", 1.0L, 5, 2, 100, 100, 9, 7, 890.75L, 1009.50L, -118.75L, 0, 0, 0},
         {"scaled fees rounded to cents", 1.0L, 4.9L, 0, 3, 1, 12, 4.9L, 7.07L, 11.66L, -4.59L, 2,
          3.27L, 0},
+        // Fractions of a unit: 0.75 of 2.5 carries 0.3 of the fees 1 and 3.
+        {"part of a fractional holding", 1.0L, 5, 2, 2.5L, 0.75L, 12, 0, 8.98L, 9.62L, -0.64L,
+         1.75L, 3.5L, 1.4L},
+        {"all of a savings plan's units", 1.0L, 5, 2, 0.0604L, 0.0604L, 12, 1, -0.28L, 7.61L,
+         -7.89L, 0, 0, 0},
     };
     for (const SaleCase& c : cases) {
         SCOPED_TRACE(c.what);
         TAktie a = Example(c.faktor);
         a.Gebuehr1 = c.g1;
         a.Gebuehr3 = c.g3;
-        a.Stueckzahl = c.held;
+        SetUnits(a, c.held);
         const SaleAmounts s = ComputeSale(a, c.sold, c.price, c.fees);
         EXPECT_DOUBLE_EQ(static_cast<double>(s.erloes), static_cast<double>(c.erloes));
         EXPECT_DOUBLE_EQ(static_cast<double>(s.einstand), static_cast<double>(c.einstand));
         EXPECT_DOUBLE_EQ(static_cast<double>(s.gewinn), static_cast<double>(c.gewinn));
         ApplySale(a, c.sold);
-        EXPECT_EQ(a.Stueckzahl, c.rest);
+        EXPECT_EQ(Units(a), c.rest);
         // Stored as 6-byte reals, which hold about twelve digits.
         EXPECT_NEAR(static_cast<double>(a.Gebuehr1.value()), static_cast<double>(c.rest_g1), 1e-9);
         EXPECT_NEAR(static_cast<double>(a.Gebuehr3.value()), static_cast<double>(c.rest_g3), 1e-9);
@@ -115,7 +120,7 @@ TEST(Booking, DividendRaisesTheDividendPerUnitAndTheValue) {
     ResetDepotStore();
 }
 
-Booking SaleOf(const TAktie& a, BookingDate date, std::int32_t n, long double p, long double g,
+Booking SaleOf(const TAktie& a, BookingDate date, long double n, long double p, long double g,
                const std::string& depot, std::int32_t tage) {
     const SaleAmounts s = ComputeSale(a, n, p, g);
     Booking b;
@@ -209,6 +214,48 @@ TEST_F(Journal, NewFileStartsWithAByteOrderMarkAndNumbersTheBookings) {
     ASSERT_EQ(Read().size(), 2u);
     EXPECT_EQ(Read()[1].number, 4);
     EXPECT_EQ(Read()[1].units_after, 50);
+}
+
+// A fraction of a unit goes into "Stück" and "Stück danach" with a decimal comma; whole
+// counts, and so every older line, read as they always did.
+TEST_F(Journal, AFractionOfAUnitIsWrittenWithADecimalComma) {
+    TAktie plan = Example(1.0L);
+    SetUnits(plan, 2.5L);
+    Booking sale = SaleOf(plan, {15, 3, 2026}, 0.75L, 12, 0, "Standard", 30);
+    sale.number = 3;
+    sale.units_after = 1.75L;
+    const std::string line = JournalLine(sale);
+    EXPECT_EQ(line,
+              "15.03.2026;Verkauf;Standard;AAA111;AAA;Alpha AG;0,75;12,0000;EUR;1,000000;8,98;"
+              "9,62;-0,64;30;3;1,75");
+
+    const struct {
+        const char* units;
+        bool parses;
+        long double value;
+    } cells[] = {{"0,75", true, 0.75L},   {"0,0604", true, 0.0604L},
+                 {"40", true, 40},        {"12,999999", true, 12.999999L},
+                 {"0,0000001", false, 0}, {"-0,5", false, 0},
+                 {"0,", false, 0},        {"0.75", false, 0}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.units);
+        std::string cells_line = line;
+        cells_line.replace(cells_line.find("0,75"), 4, c.units);
+        Booking back;
+        EXPECT_EQ(ParseJournalLine(cells_line, back), c.parses);
+        if (c.parses) {
+            EXPECT_EQ(back.units, c.value);
+            EXPECT_EQ(back.units_after, 1.75L);
+        }
+    }
+
+    // The account shows the fraction as far as its column of six has room.
+    sale.units = 0.0604L;
+    ASSERT_EQ(AppendBooking(sale), 0);
+    ASSERT_TRUE(ExportAccount(2026, "").Written());
+    EXPECT_NE(dir_.Read("Buchungen.2026.txt")
+                  .find("15.03.2026 Verkauf   Standard  AAA111 Alpha AG 0.0604       8.98"),
+              std::string::npos);
 }
 
 TEST_F(Journal, TextCellsAreSafeForSpreadsheets) {

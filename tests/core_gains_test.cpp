@@ -52,6 +52,29 @@ TEST_F(Gains, ValuesOfOneHolding) {
     EXPECT_EQ(Istwert(n0), -7);
 }
 
+// Units below one count as they are held, in every value and in the depot's totals.
+TEST_F(Gains, AFractionOfAUnitCountsExactly) {
+    TAktie half = Example(1.0L);
+    SetUnits(half, 2.5L);
+    const int h = AppendHolding(half);
+    EXPECT_EQ(Kaufwert(h), 25 + 5 + 2 + 0.0625L);
+    EXPECT_EQ(Istwert(h), 30 - 5 - 2 + 1.25L - 0.078125L);  // fee 2 on 31.25
+    EXPECT_NEAR(static_cast<double>(VortagWert(h)), 27.5 - 7 + 1.25 - 0.071875, 1e-9);
+
+    TAktie plan = testing::MakeHolding({.stueckpreis = 10.0L, .kurs = 12.0L, .vortag = 11.0L});
+    SetUnits(plan, 0.0604L);
+    const int p = AppendHolding(plan);
+    EXPECT_NEAR(static_cast<double>(Kaufwert(p)), 0.604, 1e-9);
+    EXPECT_NEAR(static_cast<double>(Istwert(p)), 0.7248, 1e-9);
+    EXPECT_NEAR(static_cast<double>(VortagWert(p)), 0.6644, 1e-9);
+    EXPECT_NEAR(static_cast<double>(GewinnProzent(p)), 20, 1e-7);
+
+    EXPECT_NEAR(static_cast<double>(DepotKaufwert()), 32.0625 + 0.604, 1e-9);
+    EXPECT_NEAR(static_cast<double>(DepotIstwert()), 24.171875 + 0.7248, 1e-9);
+    // Market values 30 + 0.7248 against 27.5 + 0.6644: 12 to 11 in both.
+    EXPECT_NEAR(static_cast<double>(DepotVortagProzent()), 100.0 / 11, 1e-7);
+}
+
 TEST_F(Gains, PercentHelpersRoundAndGuardZero) {
     EXPECT_EQ(ProzentAenderung(200, 150), -25);
     EXPECT_EQ(ProzentAenderung(0, 150), 0);

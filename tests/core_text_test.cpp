@@ -65,23 +65,28 @@ TEST(Text, ValIntAndValRealReportTheFirstBadPosition) {
 }
 
 // What the forms take: a German or an English decimal mark, points that group
-// thousands before a decimal comma; nothing is guessed into a number.
+// thousands before a decimal comma; nothing is guessed into a number. A count of units
+// (in millionths) may have six decimals, no more, and no point that could group.
 TEST(Text, TypedAmountsAndCounts) {
     struct Case {
         const char* typed;
         std::optional<long double> amount;
-        std::optional<std::int32_t> count;
+        std::optional<std::int64_t> units;
     };
     const Case cases[] = {
-        {"12,5", 12.5L, std::nullopt},
-        {"12.5", 12.5L, std::nullopt},
-        {" 7 ", 7.0L, 7},
+        {"12,5", 12.5L, 12'500'000},
+        {"12.5", 12.5L, 12'500'000},
+        {" 7 ", 7.0L, 7'000'000},
         {"1.234,56", 1234.56L, std::nullopt},
         {"-1.234,5", -1234.5L, std::nullopt},
         {"1.234.567,89", 1234567.89L, std::nullopt},
-        {"1.000", 1.0L, std::nullopt},  // one point: the decimal point; no whole count
-        {"2,5", 2.5L, std::nullopt},
-        {"100", 100.0L, 100},
+        {"1.000", 1.0L, std::nullopt},  // one point: the decimal point; no count
+        {"2,5", 2.5L, 2'500'000},
+        {"100", 100.0L, 100'000'000},
+        {"0,0604", 0.0604L, 60'400},
+        {"-0,5", -0.5L, -500'000},
+        {"0,000001", 0.000001L, 1},
+        {"0,0000001", 0.0000001L, std::nullopt},     // finer than a holding keeps
         {"1.234.567", std::nullopt, std::nullopt},   // no comma: which point is meant?
         {"1.23,5", std::nullopt, std::nullopt},      // a group of two digits
         {"1234.567,8", std::nullopt, std::nullopt},  // four digits before the first point
@@ -98,8 +103,20 @@ TEST(Text, TypedAmountsAndCounts) {
         if (amount) {
             EXPECT_EQ(*amount, RoundReal48(*c.amount));
         }
-        EXPECT_EQ(ParseTypedCount(c.typed), c.count);
+        EXPECT_EQ(ParseTypedUnits(c.typed), c.units);
     }
+}
+
+// Counts of units as the table, the forms and the journal write them.
+TEST(Text, UnitsTexts) {
+    EXPECT_EQ(UnitsText(25, 6), "    25");
+    EXPECT_EQ(UnitsText(0.0604L, 0), "0.0604");
+    EXPECT_EQ(UnitsText(0.0604L, 0, ','), "0,0604");
+    EXPECT_EQ(UnitsText(12.999999L, 0, ','), "12,999999");
+    EXPECT_EQ(UnitsFitText(0.0604L, 6), "0.0604");
+    EXPECT_EQ(UnitsFitText(12.0604L, 6), " 12.06");  // as many decimals as fit
+    EXPECT_EQ(UnitsFitText(123.999L, 6), "   124");
+    EXPECT_EQ(UnitsFitText(1234567, 6), "1234567");  // a whole count as ever
 }
 
 // Where the files of a run live, by the environment and the executable's place.

@@ -8,6 +8,7 @@
 
 #include "calendar/calendar.h"
 #include "core/config.h"
+#include "core/journal.h"
 #include "dialogs_test_util.h"
 #include "mainscreen/account_window.h"
 #include "mainscreen/booking_form.h"
@@ -119,6 +120,54 @@ TEST_F(DialogsBooking, AFieldThatIsNoValueIsRefusedWhereItIsTyped) {
     EXPECT_EQ(Holding(1).Stueckzahl, 6);
     EXPECT_NE(dir_.Read("Buchungen.csv").find(";Verkauf;Standard;AAA111;;Alpha AG;4;25,0000;"),
               std::string::npos);
+}
+
+// A holding with a fraction of a unit sells fractions: part of it keeps the rest to the
+// millionth, all of it removes the line, and the journal writes the counts with a
+// decimal comma.
+TEST_F(DialogsBooking, AFractionalHoldingSellsInPartAndInFull) {
+    struct Refusal {
+        const char* typed;
+        const char* reason;
+    };
+    const Refusal refusals[] = {{"0,0000001", "Keine Stückzahl - z.B. 0,0604"},
+                                {"2,6", "Mehr als der Bestand: 2.6 von 2.5"},
+                                {"0", "Stückzahl muss größer als 0 sein"}};
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.typed);
+        SetUnits(Holding(1), 2.5L);
+        InitWindows();
+        Keys({ScanKey(kKeyAltY)});
+        Type(r.typed);
+        Keys({kTab});
+        RUN_UNTIL_KEYS_END(SellHolding());
+        const std::string reason = Cp(r.reason);
+        EXPECT_EQ(WinText(kWidth, kSaleHeight, kHintCol, 4, static_cast<int>(reason.size())),
+                  reason);
+    }
+
+    InitWindows();
+    Keys({ScanKey(kKeyAltY)});
+    Type("0,75");
+    Keys({kAltS});
+    EXPECT_NE(SellHolding(), 0u);
+    EXPECT_EQ(Units(Holding(1)), 1.75L);
+    // Kurs 25, bought at 20, no fees: 18.75 proceeds on a cost of 15.
+    EXPECT_NE(dir_.Read("Buchungen.csv")
+                  .find(";Alpha AG;0,75;25,0000;EUR;1,000000;18,75;15,00;3,75;100;1;1,75\r\n"),
+              std::string::npos)
+        << dir_.Read("Buchungen.csv");
+
+    InitWindows();
+    Keys({kAltS});  // the form proposes all the holding has
+    EXPECT_NE(SellHolding(), 0u);
+    EXPECT_EQ(HoldingCount(), 0);
+    std::vector<Booking> journal;
+    ASSERT_EQ(ReadJournal(journal), 0);
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[1].units, 1.75L);
+    EXPECT_EQ(journal[1].units_after, 0);
+    EXPECT_EQ(journal[1].erloes, 43.75L);
 }
 
 TEST_F(DialogsBooking, PreviewsHideAmountsInDiscreetModeAndShowStarsWhenTooWide) {

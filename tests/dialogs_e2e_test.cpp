@@ -268,7 +268,7 @@ TEST_F(DialogsEndToEnd, ABadValueIsRefusedWhereItIsTypedAndTheCorrectionReplaces
         {4, 3, "", "Kein Name - bitte einen Namen eingeben", 13, "Alpha AG"},
         {5, 0, "abc", "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56", 5, "1.234,56"},
         {7, 1, tomorrow, "Kaufdatum in der Zukunft - spätestens " + today, 7, "1.2.2001"},
-        {8, 0, "1.000", "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)", 8, "7"},
+        {8, 0, "1.000", "Keine Stückzahl - z.B. 100 oder 0,0604", 8, "7"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.reason);

@@ -111,7 +111,7 @@ TEST_F(DialogsHolding, EachFieldIsConvertedAndCheckedWhenLeft) {
     const auto waehrung = [](const TAktie& a) { return ToUtf8(a.Waehrung); };
     const auto preis = [](const TAktie& a) { return RealText(a.Stueckpreis, 0, 4); };
     const auto datum = [](const TAktie& a) { return FormatDate("DD.MM.YYYY", a.Kaufdatum); };
-    const auto stueck = [](const TAktie& a) { return IntText(a.Stueckzahl); };
+    const auto stueck = [](const TAktie& a) { return UnitsText(Units(a), 0); };
     const auto gebuehr2 = [](const TAktie& a) { return RealText(a.Gebuehr2, 0, 6); };
     const auto dividende = [](const TAktie& a) { return RealText(a.Dividende, 0, 4); };
     const auto beobachten = [](const TAktie& a) { return std::string(a.Beobachten ? "J" : "N"); };
@@ -136,9 +136,11 @@ TEST_F(DialogsHolding, EachFieldIsConvertedAndCheckedWhenLeft) {
         {7, "1.2.201", "1.2.201   ", datum, "15.03.1999"},
         {8, "0", "         1", stueck, "1"},
         {8, "25", "        25", stueck, "25"},
-        {8, "2.5", "2.5       ", stueck, "10"},
-        {8, "1.000", "1.000     ", stueck, "10"},  // a thousand or one? refused
-        {8, "2,5", "2,5       ", stueck, "10"},
+        {8, "2.5", "       2.5", stueck, "2.5"},
+        {8, "1.000", "1.000     ", stueck, "10"},       // a thousand or one? refused
+        {8, "0,0604", "    0.0604", stueck, "0.0604"},  // a savings plan's units
+        {8, "0,0000001", "0,0000001 ", stueck, "10"},   // finer than millionths: refused
+        {8, "-3", "-3        ", stueck, "10"},
         {10, "0,25", "   0.25000", gebuehr2, "0.250000"},
         {12, "1,5", "      1.50", dividende, "1.5000"},
         {13, "j", "J", beobachten, "J"},
@@ -185,8 +187,8 @@ TEST_F(DialogsHolding, ARefusedFieldSaysWhyAndKeepsTheForm) {
     const std::string no_amount = "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56";
     const Case cases[] = {
         {5, "12x", no_amount, 5, 25, "", "5", "      5.00", true},
-        {8, "1.000", "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)", 8, 25, "", "2", "         2",
-         true},
+        {8, "1.000", "Keine Stückzahl - z.B. 100 oder 0,0604", 8, 25, "", "2", "         2", true},
+        {8, "-3", "Stückzahl unter 0 - z.B. 100 oder 0,0604", 8, 25, "", "2", "         2", true},
         {7, "31.02.2001", "Kein Datum - TT.MM.JJJJ, z.B. 05.06.2024", 7, 25, "Kaufdatum",
          "1.2.2001", "01.02.2001", true},
         {7, tomorrow, future, 7, 25, "Kaufdatum", "1.2.2001", "01.02.2001", true},

@@ -56,8 +56,8 @@ TEST_F(DialogsSplit, RatiosFactorsAndTheAdjustedHolding) {
     struct Case {
         std::vector<std::string> entry;  // typed texts; "\t" Tab, "^" Ctrl-Enter, "S" Alt-S
         const char* factor;
-        int units_before;
-        int units_after;
+        long double units_before;
+        long double units_after;
         long double divisor;
     };
     const Case cases[] = {
@@ -65,6 +65,9 @@ TEST_F(DialogsSplit, RatiosFactorsAndTheAdjustedHolding) {
         {{"1", "\t", "2", "^"}, "1.500", 3, 5, 1.5L},    // 4.5 rounded away from zero
         {{"1", "\t", "2", "S"}, "1.500", -3, -5, 1.5L},  // -4.5 likewise
         {{"1", "\t", "3", "S"}, "1.333", 3, 4, 4.0L / 3},
+        // A fraction of a unit stays a fraction, to the millionth.
+        {{"1", "\t", "2", "S"}, "1.500", 2.5L, 3.75L, 1.5L},
+        {{"3", "\t", "1", "S"}, "4.000", 0.0604L, 0.2416L, 4},
         {{"999", "\t", "1", "S"}, "1,000.000", 7, 7000, 1000},
         // Ctrl-Enter with B empty goes on in B.
         {{"3", "^", "1", "^"}, "4.000", 100, 400, 4},
@@ -77,7 +80,7 @@ TEST_F(DialogsSplit, RatiosFactorsAndTheAdjustedHolding) {
         SCOPED_TRACE(c.factor);
         Holdings.resize(1);
         SetUp();
-        Holding(1).Stueckzahl = c.units_before;
+        SetUnits(Holding(1), c.units_before);
         const TAktie before = Holding(1);
         for (const std::string& e : c.entry) {
             if (e == "\t") {
@@ -122,7 +125,7 @@ TEST_F(DialogsSplit, RatiosFactorsAndTheAdjustedHolding) {
         EXPECT_EQ(console_->ScriptLeft(), 0u);
         EXPECT_TRUE(WindowStack().empty());
         const TAktie& a = Holding(1);
-        EXPECT_EQ(a.Stueckzahl, c.units_after);
+        EXPECT_EQ(Units(a), c.units_after);
         EXPECT_EQ(static_cast<long double>(a.Stueckpreis), RoundReal48(40.0L / c.divisor));
         EXPECT_EQ(static_cast<long double>(a.Hoechstkurs), RoundReal48(60.0L / c.divisor));
         EXPECT_EQ(static_cast<long double>(a.Tiefstkurs), RoundReal48(20.0L / c.divisor));

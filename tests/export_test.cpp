@@ -300,6 +300,7 @@ TEST_F(ExportTest, ListAndShortMessageIgnoreStaleMarks) {
 
 TEST_F(ExportTest, RecordFileHoldsEveryHolding) {
     FillDepot();
+    SetUnits(Holding(1), 0.0604L);  // a savings plan's units travel in the record
     const std::string before = Images();
     const ExportResult r = ExportImport(false);
     EXPECT_TRUE(r.Written());
@@ -307,6 +308,9 @@ TEST_F(ExportTest, RecordFileHoldsEveryHolding) {
     const std::string got = dir_.Read("d.Welt.Import");
     EXPECT_EQ(got.size(), 205u * 6u);
     EXPECT_EQ(got, before);  // watch-only line and the second Siemens included
+    const std::span<const std::uint8_t, kAktieSize> first(
+        reinterpret_cast<const std::uint8_t*>(got.data()), kAktieSize);
+    EXPECT_EQ(Units(TAktie::Decode(first)), 0.0604L);
     ExpectMarksClear("import");
 }
 

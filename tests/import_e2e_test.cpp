@@ -166,13 +166,13 @@ TEST_F(ImportEndToEnd, ImportTwiceAddsNothingTheSecondTime) {
     EXPECT_NE(first.out.find("Importiert."), std::string::npos);
     const std::string depot = RecordsOf(dir_.Read("Depot.Dat"));
     const std::string journal = dir_.Read("Buchungen.csv");
-    EXPECT_EQ(depot.size(), 2 * kAktieSize);  // Alpha in 1, the rest of Apple in 2
+    EXPECT_EQ(depot.size(), 3 * kAktieSize);  // Alpha in 1; Apple and the fund in 2
     EXPECT_NE(journal.find(";Verkauf;Zwei;US03783310;"), std::string::npos) << journal;
     EXPECT_NE(journal.find(";Dividende;Zwei;US03783310;"), std::string::npos);
 
     const RunResult second = RunIn(dir_.Dir(), {"/IB" + FixturePath("trade_republic.csv") + ",2"});
     EXPECT_EQ(second.exit_code, 0) << second.out;
-    EXPECT_NE(second.out.find("5 Zeilen schon importiert"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("6 Zeilen schon importiert"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Nichts zu importieren."), std::string::npos);
     EXPECT_EQ(RecordsOf(dir_.Read("Depot.Dat")), depot);
     EXPECT_EQ(dir_.Read("Buchungen.csv"), journal);
@@ -227,7 +227,7 @@ TEST_F(ImportEndToEnd, KilledWhileWritingTheDepotLeavesTheOldFiles) {
     // Imported again, whole and once.
     const RunResult again = RunIn(dir_.Dir(), {file});
     EXPECT_EQ(again.exit_code, 0) << again.out;
-    EXPECT_EQ(DecodeRecords(dir_.Read("Depot.Dat")).size(), 2u);
+    EXPECT_EQ(DecodeRecords(dir_.Read("Depot.Dat")).size(), 3u);
     const std::string journal = dir_.Read("Buchungen.csv");
     const std::size_t first = journal.find(";Verkauf;");
     ASSERT_NE(first, std::string::npos);

@@ -220,7 +220,7 @@ TEST(ImportPresets, EachBankFileBecomesAPlan) {
         {"maxblue_depot.csv", "maxblue Vermögensaufstellung", ForeignEncoding::kWindows1252, 2, 0,
          0, 0, 6, "ohne WKN/ISIN"},
         {"onvista_depot.csv", "onvista Depotübersicht", ForeignEncoding::kUtf8, 2, 0, 0, 0, 0, ""},
-        {"trade_republic.csv", "Trade Republic", ForeignEncoding::kUtf8, 1, 1, 1, 2, 3,
+        {"trade_republic.csv", "Trade Republic", ForeignEncoding::kUtf8, 2, 1, 1, 2, 3,
          "Storno von Zeile 4"},
         {"scalable.csv", "Scalable Capital", ForeignEncoding::kUtf8, 2, 1, 0, 1, 4,
          "Status Cancelled"},
@@ -278,14 +278,12 @@ TEST(ImportPresets, WhatTheLinesSay) {
         EXPECT_EQ(plan.result[0].Stueckzahl, 5);
     }
     {
-        // A German ISIN gives the WKN, another its key; a broken unit count is rounded down
-        // and said so.
+        // A German ISIN gives the WKN, another its key; a fraction of a unit is kept.
         const ImportPlan plan = PlanImport(Fixture("ing_depot.csv"), Request());
         EXPECT_NE(Find(plan, "716460"), nullptr);
         const TAktie* world = Find(plan, "IE00B4L5Y9");
         ASSERT_NE(world, nullptr);
-        EXPECT_EQ(world->Stueckzahl, 30);
-        EXPECT_TRUE(HasNote(plan, Cp("30,500000 Stück auf 30 abgerundet")));
+        EXPECT_EQ(UnitsMillionths(*world), 30500000);
         ASSERT_EQ(plan.isins.size(), 2u);
         EXPECT_EQ(plan.isins[1],
                   (std::pair<std::string, std::string>{"IE00B4L5Y9", "IE00B4L5Y983"}));
@@ -307,11 +305,14 @@ TEST(ImportPresets, WhatTheLinesSay) {
         EXPECT_TRUE(HasNote(plan, "CHF: Devisenfaktor 1"));
     }
     {
-        // Newest first in the file, booked in order; the savings plan's 0.0604 shares
-        // cannot be held; the sale at 23:30 UTC is the next day here; the dividend after
+        // Newest first in the file, booked in order; the savings plan's 0.0604 shares are
+        // held as they are; the sale at 23:30 UTC is the next day here; the dividend after
         // the correction pair is booked net, its tax shown.
         const ImportPlan plan = PlanImport(Fixture("trade_republic.csv"), Request());
-        EXPECT_TRUE(HasReason(plan, 6, Cp("keine ganze Stückzahl")));
+        const TAktie* plan_fund = Find(plan, "IE00BK5BQT");
+        ASSERT_NE(plan_fund, nullptr);
+        EXPECT_EQ(plan_fund->Stueckzahl, 0);
+        EXPECT_EQ(UnitsMillionths(*plan_fund), 60400);
         EXPECT_TRUE(HasReason(plan, 8, "ohne WKN/ISIN"));
         ASSERT_EQ(plan.bookings.size(), 2u);
         EXPECT_EQ(plan.bookings[0].kind, BookingKind::kSale);
@@ -320,9 +321,8 @@ TEST(ImportPresets, WhatTheLinesSay) {
         EXPECT_EQ(plan.bookings[1].kind, BookingKind::kDividend);
         EXPECT_NEAR(static_cast<double>(plan.bookings[1].erloes), 2.40, 1e-9);
         EXPECT_EQ(plan.bookings[1].units, 2);
-        // The deposit is no booking of a security, the fractional savings plan is not booked:
-        // neither is remembered, both come again with the next import.
-        EXPECT_EQ(plan.new_ids.size(), 5u);
+        // The deposit is no booking of a security: it is not remembered.
+        EXPECT_EQ(plan.new_ids.size(), 6u);
         bool tax_shown = false;
         for (const auto& line : plan.created) {
             tax_shown = tax_shown || line.find("Steuer einbehalten 0,43") != std::string::npos;

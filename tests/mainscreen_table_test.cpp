@@ -32,6 +32,10 @@ TAktie SapHolding() {
 const RowCase kRowCases[] = {
     {"every column, the name cut after 16 characters", [](TAktie&) {},
      "716460 SAP AG Vz    123.45    100    150.00   +3.45%   30    +2655.00  +21.51%"},
+    {"a fraction of a unit, and the gain on it", [](TAktie& a) { SetUnits(a, 0.0604L); },
+     "716460 SAP AG Vz    123.45 0.0604    150.00   +3.45%   30       +1.60  +21.51%"},
+    {"a fraction with the decimals that fit", [](TAktie& a) { SetUnits(a, 12.0604L); },
+     "716460 SAP AG Vz    123.45  12.06    150.00   +3.45%   30     +320.20  +21.51%"},
     {"a purchase date after today shows 9999 days", [](TAktie& a) { a.Kaufdatum = Today() + 3; },
      "716460 SAP AG Vz    123.45    100    150.00   +3.45% 9999    +2655.00  +21.51%"},
     {"a holding bought long ago shows 9999 days", [](TAktie& a) { a.Kaufdatum = 0; },

@@ -506,9 +506,9 @@ TEST_F(RobustnessSave, EveryWriterLeavesTheOldFileOrTheNewOne) {
 // once more, never twice.
 
 struct BookedState {
-    std::int32_t units = 0;          // of the booked holding in "Depot.Dat" (0: gone)
+    long double units = 0;           // of the booked holding in "Depot.Dat" (0: gone)
     long double dividend_value = 0;  // its Dividende × units
-    std::int32_t sold = 0;           // units sold in the journal
+    long double sold = 0;            // units sold in the journal
     long double dividends = 0;       // dividends in the journal
     std::size_t lines = 0;           // journal lines that are not the header
     std::size_t bookings = 0;        // of them, bookings
@@ -532,8 +532,8 @@ class RobustnessBooking : public RobustnessSave {
         BookedState st;
         for (const TAktie& a : DecodeRecords(dir_.Read("Depot.Dat"))) {
             if (a.WKN != kWkn) continue;
-            st.units += a.Stueckzahl;
-            st.dividend_value += a.Dividende * a.Stueckzahl;
+            st.units += Units(a);
+            st.dividend_value += a.Dividende * Units(a);
         }
         const std::string journal = dir_.Read("Buchungen.csv");
         std::size_t pos = 0;

@@ -67,7 +67,7 @@ std::string AccountRow(const Booking& b, bool discreet) {
     std::string name = b.wkn.empty() ? b.name : b.wkn + " " + b.name;
     if (name.empty()) name = b.symbol;
     return DateText(b.date) + " " + Column(BookingKindText(b.kind), 9) + " " + Column(b.depot, 9) +
-           " " + Column(name, 15) + " " + Amount(IntWidthText(b.units, 6), 6, discreet) + " " +
+           " " + Column(name, 15) + " " + Amount(UnitsFitText(b.units, 6), 6, discreet) + " " +
            Amount(RealText(b.erloes, 10, 2), 10, discreet) + " " +
            Amount(SignedText(b.gewinn, 10, 2), 10, discreet);
 }

@@ -1,7 +1,12 @@
 #include "core/aktie.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+
+#include "core/log.h"
+#include "core/number_text.h"
 
 namespace mardun {
 namespace {
@@ -35,7 +40,7 @@ enum Offset : std::size_t {
     kBeobachten = 191,
     kMarkiert = 192,
     kStatus = 193,
-    kReserved = 197,
+    kMillionstel = 197,
     kDepot = 201,
 };
 
@@ -116,7 +121,12 @@ TAktie TAktie::Decode(std::span<const std::uint8_t, kAktieSize> image) {
     a.Beobachten = r.Bool(kBeobachten);
     a.Markiert = r.Bool(kMarkiert);
     a.Status = r.U32(kStatus);
-    std::copy_n(&image[kReserved], 4, a.Reserved.begin());
+    a.Millionstel = r.U32(kMillionstel);
+    if (a.Millionstel >= kMillionths) {
+        WriteLog("Depot " + a.WKN + " " + a.Name + ": Stueckzahl-Bruchteil " +
+                 IntText(a.Millionstel) + " ungueltig, als 0 gelesen");
+        a.Millionstel = 0;
+    }
     a.Depot = r.I32(kDepot);
     return a;
 }
@@ -151,9 +161,48 @@ AktieImage TAktie::Encode() const {
     w.Bool(kBeobachten, Beobachten);
     w.Bool(kMarkiert, Markiert);
     w.U32(kStatus, Status);
-    std::copy_n(Reserved.begin(), 4, &image[kReserved]);
+    w.U32(kMillionstel, Millionstel);
     w.I32(kDepot, Depot);
     return image;
+}
+
+std::int64_t ToMillionths(long double units) {
+    const long double m = std::round(units * kMillionths);
+    constexpr auto kMax = static_cast<long double>(std::numeric_limits<std::int64_t>::max() / 2);
+    if (!(m > -kMax)) return static_cast<std::int64_t>(-kMax);  // NaN too
+    if (m > kMax) return static_cast<std::int64_t>(kMax);
+    return static_cast<std::int64_t>(m);
+}
+
+std::int64_t UnitsMillionths(const TAktie& a) {
+    return std::int64_t{a.Stueckzahl} * kMillionths + a.Millionstel;
+}
+
+long double Units(const TAktie& a) {
+    // Whole units alone give exactly Stueckzahl, as before there were fractions.
+    if (a.Millionstel == 0) return a.Stueckzahl;
+    return static_cast<long double>(UnitsMillionths(a)) / kMillionths;
+}
+
+void SetUnitsMillionths(TAktie& a, std::int64_t millionths) {
+    constexpr std::int64_t kLo =
+        std::int64_t{std::numeric_limits<std::int32_t>::min()} * kMillionths;
+    constexpr std::int64_t kHi =
+        std::int64_t{std::numeric_limits<std::int32_t>::max()} * kMillionths + kMillionths - 1;
+    millionths = std::clamp(millionths, kLo, kHi);
+    // Floor division, so the fraction is never negative.
+    std::int64_t whole = millionths / kMillionths;
+    std::int64_t rest = millionths % kMillionths;
+    if (rest < 0) {
+        whole -= 1;
+        rest += kMillionths;
+    }
+    a.Stueckzahl = static_cast<std::int32_t>(whole);
+    a.Millionstel = static_cast<std::uint32_t>(rest);
+}
+
+void SetUnits(TAktie& a, long double units) {
+    SetUnitsMillionths(a, ToMillionths(units));
 }
 
 }  // namespace mardun

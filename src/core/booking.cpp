@@ -10,9 +10,9 @@ long double RoundCents(long double amount) {
     return std::round(amount * 100) / 100;
 }
 
-SaleAmounts ComputeSale(const TAktie& a, std::int32_t n, long double p, long double g) {
+SaleAmounts ComputeSale(const TAktie& a, long double n, long double p, long double g) {
     const long double units = n;
-    const long double held = a.Stueckzahl;
+    const long double held = Units(a);
     const long double f = a.Faktor;
     // Multiplied left to right, as the gains of the table are.
     const long double market = p * units * f;
@@ -26,16 +26,17 @@ SaleAmounts ComputeSale(const TAktie& a, std::int32_t n, long double p, long dou
     return s;
 }
 
-void ApplySale(TAktie& a, std::int32_t n) {
-    const long double held = a.Stueckzahl;
-    const long double rest = a.Stueckzahl - n;
+void ApplySale(TAktie& a, long double n) {
+    const long double held = Units(a);
+    const std::int64_t rest_millionths = UnitsMillionths(a) - ToMillionths(n);
+    const long double rest = static_cast<long double>(rest_millionths) / kMillionths;
     a.Gebuehr1 = RoundCents(a.Gebuehr1 * rest / held);
     a.Gebuehr3 = RoundCents(a.Gebuehr3 * rest / held);
-    a.Stueckzahl -= n;
+    SetUnitsMillionths(a, rest_millionths);
 }
 
 void ApplyDividend(TAktie& a, long double amount) {
-    a.Dividende = a.Dividende + amount / a.Stueckzahl;
+    a.Dividende = a.Dividende + amount / Units(a);
 }
 
 }  // namespace mardun

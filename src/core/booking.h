@@ -19,12 +19,14 @@ struct SaleAmounts {
     long double einstand = 0;  // Einstand: cost of the units sold, their share of the fees
     long double gewinn = 0;    // Gewinn: erloes − einstand (dividends are booked apart)
 };
-// n must lie in 1..Stueckzahl.
-SaleAmounts ComputeSale(const TAktie& a, std::int32_t n, long double p, long double g);
+// n (a whole count or a fraction, in millionths) must lie above 0 and up to the units
+// held.
+SaleAmounts ComputeSale(const TAktie& a, long double n, long double p, long double g);
 
-// The holding after n of its units are sold: N − n units, fees 1 and 3 scaled by
-// (N − n)/N and rounded to cents. With n = N the caller removes the holding instead.
-void ApplySale(TAktie& a, std::int32_t n);
+// The holding after n of its units are sold: N − n units (counted in millionths, so no
+// rounding leaves a crumb), fees 1 and 3 scaled by (N − n)/N and rounded to cents.
+// With n = N the caller removes the holding instead.
+void ApplySale(TAktie& a, long double n);
 
 // A dividend of amount EUR (net, received) on all units: Dividende (EUR per unit)
 // grows by amount / N, so the holding's value counts it from now on. N must be > 0.

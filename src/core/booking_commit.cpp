@@ -182,7 +182,8 @@ CommitResult CommitBooking(Booking b, int pos) {
 
     OpenBooking m;
     m.before = Holding(pos);
-    const bool sells_all = b.kind == BookingKind::kSale && b.units >= m.before.Stueckzahl;
+    const bool sells_all =
+        b.kind == BookingKind::kSale && ToMillionths(b.units) >= UnitsMillionths(m.before);
     if (!sells_all) {
         TAktie after = m.before;
         if (b.kind == BookingKind::kSale) {
@@ -193,7 +194,7 @@ CommitResult CommitBooking(Booking b, int pos) {
         m.after = after;
     }
     m.before_count = static_cast<std::int32_t>(Matches(m.before).size());
-    b.units_after = m.after ? static_cast<std::int32_t>(m.after->Stueckzahl) : 0;
+    b.units_after = m.after ? Units(*m.after) : 0;
 
     JournalEnd end;
     if (const int err = InspectJournal(end); err != 0) return {CommitOutcome::kNotWritten, err};

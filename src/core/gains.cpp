@@ -12,11 +12,8 @@ struct Inputs {
 
 Inputs InputsOf(int pos) {
     const TAktie& a = Holding(pos);
-    return {a.Stueckpreis, static_cast<long double>(a.Stueckzahl),
-            a.Faktor,      a.Gebuehr1,
-            a.Gebuehr2,    a.Gebuehr3,
-            a.Kurs,        a.Vortag,
-            a.Dividende};
+    return {a.Stueckpreis, Units(a), a.Faktor, a.Gebuehr1, a.Gebuehr2,
+            a.Gebuehr3,    a.Kurs,   a.Vortag, a.Dividende};
 }
 
 // Proceeds of a sale at the given price per unit.
@@ -79,7 +76,7 @@ long double DepotVortagProzent() {
     for (int i = 1; i <= HoldingCount(); ++i) {
         const TAktie& h = Holding(i);
         if (h.Beobachten) continue;
-        const long double n = h.Stueckzahl;
+        const long double n = Units(h);
         a = RoundReal48(a + h.Faktor * h.Kurs.value() * n);
         b = RoundReal48(b + h.Faktor * h.Vortag.value() * n);
     }

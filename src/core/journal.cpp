@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "core/aktie.h"
 #include "core/log.h"
 #include "core/number_parse.h"
 #include "core/number_text.h"
@@ -109,6 +110,34 @@ bool OptionalInt(const std::vector<std::string>& c, std::size_t i, std::int32_t&
     return true;
 }
 
+// A count of units: digits, and a fraction of up to six digits behind a decimal comma.
+std::optional<long double> UnitsCell(const std::string& cell) {
+    if (const auto whole = ValInt(cell)) return static_cast<long double>(*whole);
+    const std::size_t comma = cell.find(',');
+    if (comma == std::string::npos || comma == 0 || cell.size() - comma - 1 > 6 ||
+        cell.size() == comma + 1) {
+        return std::nullopt;
+    }
+    const auto whole = ValInt(cell.substr(0, comma));
+    std::string digits = cell.substr(comma + 1);
+    for (char ch : digits) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+    }
+    if (!whole || *whole < 0 || cell[0] == '-' || cell[0] == '+') return std::nullopt;
+    digits.resize(6, '0');
+    const auto fraction = ValInt(digits);
+    if (!fraction) return std::nullopt;
+    return static_cast<long double>(std::int64_t{*whole} * kMillionths + *fraction) / kMillionths;
+}
+
+bool OptionalUnits(const std::vector<std::string>& c, std::size_t i, long double& out) {
+    if (i >= c.size() || c[i].empty()) return true;
+    const auto value = UnitsCell(c[i]);
+    if (!value) return false;
+    out = *value;
+    return true;
+}
+
 bool ParseCells(std::string_view line, Booking& b, std::string& why) {
     const std::vector<std::string> c = SplitCells(line);
     if (c.size() < kCellCount) {
@@ -136,7 +165,7 @@ bool ParseCells(std::string_view line, Booking& b, std::string& why) {
     b.symbol = TextOfCell(c[4]);
     b.name = TextOfCell(c[5]);
     b.waehrung = TextOfCell(c[8]);
-    const auto units = ValInt(c[6]);
+    const auto units = UnitsCell(c[6]);
     const auto erloes = ValReal(c[10]);
     const auto einstand = ValReal(c[11]);
     const auto gewinn = ValReal(c[12]);
@@ -154,7 +183,7 @@ bool ParseCells(std::string_view line, Booking& b, std::string& why) {
         b.kurs = *kurs;
         b.faktor = *faktor;
     }
-    if (!OptionalInt(c, 14, b.number) || !OptionalInt(c, 15, b.units_after)) return false;
+    if (!OptionalInt(c, 14, b.number) || !OptionalUnits(c, 15, b.units_after)) return false;
     why.clear();
     return true;
 }
@@ -252,12 +281,12 @@ std::string JournalLine(const Booking& b) {
     const bool sale = b.kind == BookingKind::kSale;
     return DateText(b.date) + ";" + BookingKindText(b.kind) + ";" + JournalTextCell(b.depot) + ";" +
            JournalTextCell(b.wkn) + ";" + JournalTextCell(b.symbol) + ";" +
-           JournalTextCell(b.name) + ";" + IntText(b.units) + ";" +
+           JournalTextCell(b.name) + ";" + UnitsText(b.units, 0, ',') + ";" +
            (sale ? CommaNumber(b.kurs, 4) : "") + ";" + JournalTextCell(b.waehrung) + ";" +
            (sale ? CommaNumber(b.faktor, 6) : "") + ";" + CommaNumber(b.erloes, 2) + ";" +
            CommaNumber(b.einstand, 2) + ";" + CommaNumber(b.gewinn, 2) + ";" + IntText(b.tage) +
            ";" + (b.number > 0 ? IntText(b.number) : "") + ";" +
-           (b.units_after >= 0 ? IntText(b.units_after) : "");
+           (b.units_after >= 0 ? UnitsText(b.units_after, 0, ',') : "");
 }
 
 bool ParseJournalLine(std::string_view line, Booking& out, std::string* why) {

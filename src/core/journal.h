@@ -53,7 +53,9 @@ struct Booking {
     std::string wkn;
     std::string symbol;
     std::string name;
-    std::int32_t units = 0;    // Stück: units sold; for a dividend the units held
+    // Stück: units sold; for a dividend the units held. A fraction of a unit is
+    // written with a decimal comma ("0,0604"); whole counts as they always were.
+    long double units = 0;
     long double kurs = 0;      // sale price per unit in the holding's currency; 0 for a dividend
     std::string waehrung;      // the holding's currency
     long double faktor = 0;    // EUR per unit of the currency; 0 for a dividend
@@ -64,7 +66,7 @@ struct Booking {
     // Nr: counts the bookings from 1; 0 on a line written before lines had numbers.
     std::int32_t number = 0;
     // Stück danach: units the holding kept after the booking; -1 where a line has none.
-    std::int32_t units_after = -1;
+    long double units_after = -1;
 };
 
 // "Verkauf" or "Dividende".

@@ -113,8 +113,25 @@ std::optional<long double> ParseTypedAmount(std::string_view text) {
     return ValReal(s);
 }
 
-std::optional<std::int32_t> ParseTypedCount(std::string_view text) {
-    return ValInt(text);
+std::optional<std::int64_t> ParseTypedUnits(std::string_view text) {
+    const std::string s = Trim(text);
+    const std::size_t mark = s.find_first_of(",.");
+    const std::string whole_part = s.substr(0, mark);
+    const auto whole = ValInt(whole_part);
+    if (!whole) return std::nullopt;
+    const bool negative = !whole_part.empty() && whole_part[0] == '-';
+    std::int64_t millionths = std::int64_t{*whole} * 1'000'000;
+    if (mark == std::string::npos) return millionths;
+    const std::string decimals = s.substr(mark + 1);
+    if (decimals.empty() || decimals.size() > 6) return std::nullopt;
+    if (s[mark] == '.' && decimals.size() == 3) return std::nullopt;
+    std::int64_t fraction = 0;
+    for (char c : decimals) {
+        if (!IsDigit(c)) return std::nullopt;
+        fraction = fraction * 10 + (c - '0');
+    }
+    for (std::size_t k = decimals.size(); k < 6; ++k) fraction *= 10;
+    return negative ? millionths - fraction : millionths + fraction;
 }
 
 }  // namespace mardun

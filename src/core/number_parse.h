@@ -28,8 +28,10 @@ std::optional<long double> ValReal(std::string_view text);
 // group three digits. Nothing for any other text, an empty one included: a guess
 // would store a wrong amount without a word.
 std::optional<long double> ParseTypedAmount(std::string_view text);
-// A typed count of units: a whole number and nothing else ("1.000" and "2,5" are
-// refused, as either could mean two different counts).
-std::optional<std::int32_t> ParseTypedCount(std::string_view text);
+// A typed count of units in millionths: a whole number, or one with up to six decimals
+// behind a comma or a point ("0,0604", "2.5"). Refused: more decimals than a holding
+// keeps, points that group thousands, and a point before exactly three digits ("1.000"
+// is a thousand to one hand and one to the other).
+std::optional<std::int64_t> ParseTypedUnits(std::string_view text);
 
 }  // namespace mardun

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/aktie.h"
 #include "core/depot_store.h"
 #include "core/gains.h"
 
@@ -22,7 +23,39 @@ std::string Fixed(long double value, int d) {
     return buf;
 }
 
+// Millionths of a unit written with at most d decimals (rounded, halves away from
+// zero), trailing zeros dropped.
+std::string MillionthsText(std::int64_t m, int d, char decimal) {
+    std::int64_t scale = 1;
+    for (int i = d; i < 6; ++i) scale *= 10;
+    const bool negative = m < 0;
+    const std::int64_t magnitude = negative ? -m : m;
+    const std::int64_t v = (magnitude + scale / 2) / scale;
+    std::int64_t unit = 1;
+    for (int i = 0; i < d; ++i) unit *= 10;
+    std::string text = (negative && v != 0 ? "-" : "") + std::to_string(v / unit);
+    if (d == 0) return text;
+    std::string digits = std::to_string(v % unit);
+    digits.insert(0, static_cast<std::size_t>(d) - digits.size(), '0');
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    if (!digits.empty()) text += decimal + digits;
+    return text;
+}
+
 }  // namespace
+
+std::string UnitsText(long double units, int w, char decimal) {
+    return PadLeft(MillionthsText(ToMillionths(units), 6, decimal), w);
+}
+
+std::string UnitsFitText(long double units, int w) {
+    const std::int64_t m = ToMillionths(units);
+    for (int d = 6; d > 0; --d) {
+        const std::string text = MillionthsText(m, d, '.');
+        if (static_cast<int>(text.size()) <= w) return PadLeft(text, w);
+    }
+    return PadLeft(MillionthsText(m, 0, '.'), w);
+}
 
 std::string IntText(std::int64_t n) {
     return std::to_string(n);

@@ -19,7 +19,7 @@ ExportResult ExportImport(bool discreet) {
         if (discreet) {
             // Nothing of what was paid leaves the house: one unit (Stueck), bought today
             // at the last price, without fees (Gebuehr) or dividends (Dividende).
-            copy.Stueckzahl = 1;
+            SetUnits(copy, 1);
             copy.Stueckpreis = copy.Kurs;
             copy.Gebuehr1 = 0;
             copy.Gebuehr2 = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -448,7 +449,7 @@ struct Depot {
         std::vector<std::size_t> lots;
         if (const auto it = by_key.find(key); it != by_key.end()) {
             for (std::size_t i : it->second) {
-                if (list[i].Stueckzahl > 0) lots.push_back(i);
+                if (UnitsMillionths(list[i]) > 0) lots.push_back(i);
             }
         }
         std::stable_sort(lots.begin(), lots.end(), [&](std::size_t a, std::size_t b) {
@@ -458,21 +459,22 @@ struct Depot {
     }
 };
 
-std::int32_t WholeUnits(long double units, int line, ImportPlan& plan) {
-    const long double whole = units < 0 ? -units : units;
-    const auto n = static_cast<std::int32_t>(std::min<long double>(whole + 1e-9L, 2.0e9L));
-    if (whole - static_cast<long double>(n) > 1e-9L) {
-        plan.notes.push_back(Ln(line) + Amount(whole, 6) + Cp(" Stück auf ") + IntText(n) +
-                             Cp(" abgerundet: ein Bestand hält nur ganze Stück"));
-    }
-    return n;
+// The units of a line in millionths, the form a holding keeps them in.
+std::int64_t MillionthsOf(long double units) {
+    return ToMillionths(units < 0 ? -units : units);
+}
+
+std::string UnitsText(std::int64_t millionths) {
+    std::string t = Amount(static_cast<long double>(millionths) / 1e6L, 6);
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == ',') t.pop_back();
+    return t;
 }
 
 bool PlanBuy(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan& plan) {
-    const std::int32_t n = WholeUnits(row.units, row.line, plan);
-    if (n <= 0) {
-        plan.skipped.push_back(
-            {row.line, Cp("keine ganze Stückzahl (") + Amount(row.units, 6) + ")"});
+    const std::int64_t n = MillionthsOf(row.units);
+    if (n <= 0 || n / 1000000 >= std::numeric_limits<std::int32_t>::max()) {
+        plan.skipped.push_back({row.line, Cp("keine Stückzahl (") + Amount(row.units, 6) + ")"});
         return false;
     }
     TAktie a;
@@ -481,7 +483,7 @@ bool PlanBuy(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan&
     a.Waehrung =
         CutField(row.currency, kCurrencyLimit, Cp("Währung").c_str(), row.line, plan.notes);
     a.Faktor = 1.0L;
-    a.Stueckzahl = n;
+    SetUnitsMillionths(a, n);
     a.Depot = req.depot;
     a.Kaufdatum = row.has_date ? row.date : req.default_date;
     const long double units = row.units < 0 ? -row.units : row.units;
@@ -504,39 +506,41 @@ bool PlanBuy(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan&
     plan.result.push_back(a);
     depot.Add(plan.result.size() - 1);
     ++plan.new_holdings;
-    plan.created.push_back(Ln(row.line) + "Bestand " + IntText(n) + " " + a.WKN + " " + a.Name +
+    plan.created.push_back(Ln(row.line) + "Bestand " + UnitsText(n) + " " + a.WKN + " " + a.Name +
                            " zu " + Amount(price, 4) + " " + a.Waehrung);
     return true;
 }
 
 bool PlanSell(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan& plan) {
     const std::string key = KeyOf(row);
-    const std::int32_t n = WholeUnits(row.units, row.line, plan);
+    const std::int64_t n = MillionthsOf(row.units);
     if (n <= 0) {
-        plan.skipped.push_back({row.line, Cp("keine ganze Stückzahl verkauft")});
+        plan.skipped.push_back({row.line, Cp("Verkauf ohne Stückzahl")});
         return false;
     }
     const std::vector<std::size_t> lots = depot.Lots(key);
-    long long held = 0;
-    for (std::size_t i : lots) held += depot.list[i].Stueckzahl;
+    std::int64_t held = 0;
+    for (std::size_t i : lots) held += UnitsMillionths(depot.list[i]);
     if (held < n) {
-        plan.skipped.push_back({row.line, "Verkauf von " + IntText(n) + Cp(" Stück ") + key +
-                                              ", im Depot nur " + IntText(held)});
+        plan.skipped.push_back({row.line, "Verkauf von " + UnitsText(n) + Cp(" Stück ") + key +
+                                              ", im Depot nur " + UnitsText(held)});
         return false;
     }
     long double price = row.has_price ? (row.price < 0 ? -row.price : row.price) : 0;
     if (price == 0 && row.has_amount) {
         price = ((row.amount < 0 ? -row.amount : row.amount) + row.fee + row.tax) /
-                static_cast<long double>(n);
+                (static_cast<long double>(n) / 1e6L);
     }
-    std::int32_t left = n;
+    std::int64_t left = n;
     for (std::size_t i : lots) {
         if (left == 0) break;
         TAktie& a = depot.list[i];
-        const std::int32_t take = std::min(left, a.Stueckzahl);
+        const std::int64_t lot = UnitsMillionths(a);
+        const std::int64_t take = std::min(left, lot);
+        const long double take_units = static_cast<long double>(take) / 1e6L;
         const long double fees =
             row.fee * static_cast<long double>(take) / static_cast<long double>(n);
-        const SaleAmounts x = ComputeSale(a, take, price, fees);
+        const SaleAmounts x = ComputeSale(a, take_units, price, fees);
         Booking b;
         b.date = BookingDateOfDay(row.date);
         b.kind = BookingKind::kSale;
@@ -544,7 +548,7 @@ bool PlanSell(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan
         b.wkn = a.WKN;
         b.symbol = a.Symbol;
         b.name = a.Name;
-        b.units = take;
+        b.units = take_units;
         b.kurs = price;
         b.waehrung = a.Waehrung;
         b.faktor = a.Faktor;
@@ -552,17 +556,17 @@ bool PlanSell(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan
         b.einstand = x.einstand;
         b.gewinn = x.gewinn;
         b.tage = row.date - a.Kaufdatum;
-        b.units_after = a.Stueckzahl - take;
+        b.units_after = static_cast<long double>(lot - take) / 1e6L;
         plan.bookings.push_back(b);
-        if (take == a.Stueckzahl) {
-            a.Stueckzahl = 0;  // sold out: left out of the depot below
+        if (take == lot) {
+            SetUnitsMillionths(a, 0);  // sold out: left out of the depot below
         } else {
-            ApplySale(a, take);
+            ApplySale(a, take_units);
         }
         left -= take;
     }
     ++plan.sales;
-    plan.created.push_back(Ln(row.line) + "Verkauf " + IntText(n) + " " + key + " zu " +
+    plan.created.push_back(Ln(row.line) + "Verkauf " + UnitsText(n) + " " + key + " zu " +
                            Amount(price, 4));
     return true;
 }
@@ -570,8 +574,8 @@ bool PlanSell(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan
 bool PlanDividend(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan& plan) {
     const std::string key = KeyOf(row);
     const std::vector<std::size_t> lots = depot.Lots(key);
-    long long held = 0;
-    for (std::size_t i : lots) held += depot.list[i].Stueckzahl;
+    std::int64_t held = 0;
+    for (std::size_t i : lots) held += UnitsMillionths(depot.list[i]);
     if (held == 0) {
         plan.skipped.push_back({row.line, "Dividende auf " + key + ": Wertpapier nicht im Depot"});
         return false;
@@ -583,7 +587,8 @@ bool PlanDividend(const Row& row, const ImportRequest& req, Depot& depot, Import
         // Shares by units; the last lot takes the rest, so the cents add up.
         const long double share =
             k + 1 == lots.size() ? RoundCents(net) - booked
-                                 : RoundCents(net * a.Stueckzahl / static_cast<long double>(held));
+                                 : RoundCents(net * static_cast<long double>(UnitsMillionths(a)) /
+                                              static_cast<long double>(held));
         booked += share;
         Booking b;
         b.date = BookingDateOfDay(row.date);
@@ -592,12 +597,12 @@ bool PlanDividend(const Row& row, const ImportRequest& req, Depot& depot, Import
         b.wkn = a.WKN;
         b.symbol = a.Symbol;
         b.name = a.Name;
-        b.units = a.Stueckzahl;
+        b.units = Units(a);
         b.waehrung = a.Waehrung;
         b.erloes = RoundCents(share);
         b.gewinn = b.erloes;
         b.tage = row.date - a.Kaufdatum;
-        b.units_after = a.Stueckzahl;
+        b.units_after = Units(a);
         plan.bookings.push_back(b);
         ApplyDividend(a, share);
     }
@@ -1015,7 +1020,8 @@ ImportPlan PlanImport(std::string_view bytes, const ImportRequest& req) {
         // reason comes again with the next import, when the reason may be gone.
         if (done && with_ids && !row.id.empty()) plan.new_ids.push_back(plan.format + ";" + row.id);
     }
-    std::erase_if(plan.result, [](const TAktie& a) { return a.Stueckzahl == 0 && !a.Beobachten; });
+    std::erase_if(plan.result,
+                  [](const TAktie& a) { return UnitsMillionths(a) == 0 && !a.Beobachten; });
     std::stable_sort(plan.skipped.begin(), plan.skipped.end(),
                      [](const SkippedLine& a, const SkippedLine& b) { return a.line < b.line; });
     return plan;

@@ -31,6 +31,7 @@ struct BookingFormField {
 // Why a typed text is refused, shown in the field's hint place (UTF-8 literals).
 inline constexpr const char* kRefusedAmount = "Keine Zahl - z.B. 12,5 oder 1.234,56";
 inline constexpr const char* kRefusedCount = "Keine ganze Zahl - z.B. 100";
+inline constexpr const char* kRefusedUnits = "Keine Stückzahl - z.B. 0,0604";
 inline constexpr const char* kRefusedDate = "Kein Datum - TT.MM.JJJJ";
 
 // Takes field i's typed text: nothing when taken, else the reason it is refused (code

@@ -56,8 +56,8 @@ std::optional<std::string> TakeField(DividendForm& d, int f, const std::string& 
 // amount is not typed or a field is refused.
 void ShowPreview(const TAktie& a, const DividendForm& d) {
     std::optional<std::string> per_unit;
-    if (d.valid && d.amount_typed && a.Stueckzahl > 0) {
-        per_unit = RealText(d.amount / a.Stueckzahl, 0, 4);
+    if (d.valid && d.amount_typed && UnitsMillionths(a) > 0) {
+        per_unit = RealText(d.amount / Units(a), 0, 4);
     }
     std::string line = Cp("Je Stück ") + PreviewAmount(per_unit, 10) + " EUR";
     line.resize(kWidth - 4, ' ');
@@ -85,7 +85,7 @@ Booking DividendBooking(const TAktie& a, const DividendForm& d) {
     b.wkn = a.WKN;
     b.symbol = a.Symbol;
     b.name = a.Name;
-    b.units = a.Stueckzahl;
+    b.units = Units(a);
     b.waehrung = a.Waehrung;
     b.erloes = RoundCents(d.amount);
     b.gewinn = b.erloes;
@@ -96,7 +96,7 @@ Booking DividendBooking(const TAktie& a, const DividendForm& d) {
 std::optional<DividendForm> EnterDividend(const TAktie& a) {
     OpenCenteredWindow(kWidth, kHeight, 0, Config.ColorKaufen, "[Dividende buchen]");
     WriteXY(2, 1, (a.WKN + " " + a.Name).substr(0, kWidth - 4), Config.ColorKaufenHi);
-    WriteXY(2, 2, "Bestand " + IntText(a.Stueckzahl) + Cp(" Stück"), Config.ColorKaufen);
+    WriteXY(2, 2, "Bestand " + UnitsText(Units(a), 0) + Cp(" Stück"), Config.ColorKaufen);
     WriteXY(2, 4, "    Betrag:", Config.ColorKaufen);
     WriteXY(2, 5, "     Datum:", Config.ColorKaufen);
     for (const BookingFormField& field : kFields) ShowFormHint(field);
@@ -125,7 +125,7 @@ std::optional<DividendForm> EnterDividend(const TAktie& a) {
 
 RedrawSet BookDividend() {
     const int pos = MainView.CurrentIndex;
-    if (Holding(pos).Beobachten || Holding(pos).Stueckzahl <= 0) {
+    if (Holding(pos).Beobachten || UnitsMillionths(Holding(pos)) <= 0) {
         ErrorBeep();  // no units, no dividend
         return kRedrawNothing;
     }

@@ -30,7 +30,7 @@ enum class Kind {
     kMoney,     // 2 decimals in 10 cells
     kPercent,   // 5 decimals in 10 cells (fee 2 is a percentage)
     kDate,      // Kaufdatum (purchase date), "DD.MM.YYYY"
-    kUnits,     // Stueckzahl (units), a whole number in 10 cells; 0 means 1
+    kUnits,     // units (Stueckzahl and its millionths) in 10 cells; 0 means 1
     kYesNo,     // Beobachten (watch only), "J" or "N"
 };
 
@@ -99,7 +99,7 @@ std::string ShownValue(const TAktie& a, int f) {
         case Kind::kDate:
             return FormatDate("DD.MM.YYYY", a.Kaufdatum);
         case Kind::kUnits:
-            return IntWidthText(a.Stueckzahl, 10);
+            return UnitsFitText(Units(a), 10);
         case Kind::kYesNo:
             return a.Beobachten ? "J" : "N";
     }
@@ -115,7 +115,8 @@ std::string UpperAsciiLetters(std::string text) {
 
 // Why a typed text is refused, shown in the field's hint place.
 constexpr const char* kNoAmount = "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56";
-constexpr const char* kNoCount = "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)";
+constexpr const char* kNoCount = "Keine Stückzahl - z.B. 100 oder 0,0604";
+constexpr const char* kNegativeCount = "Stückzahl unter 0 - z.B. 100 oder 0,0604";
 constexpr const char* kNoDate = "Kein Datum - TT.MM.JJJJ, z.B. 05.06.2024";
 constexpr const char* kNoName = "Kein Name - bitte einen Namen eingeben";
 
@@ -164,9 +165,10 @@ std::optional<std::string> TakeField(TAktie& a, int f, const std::string& typed)
             return std::nullopt;
         }
         case Kind::kUnits: {
-            const auto value = ParseTypedCount(typed);
+            const auto value = ParseTypedUnits(typed);
             if (!value) return kNoCount;
-            a.Stueckzahl = *value == 0 ? 1 : *value;
+            if (*value < 0) return kNegativeCount;
+            SetUnitsMillionths(a, *value == 0 ? kMillionths : *value);
             ShowInField(f, ShownValue(a, f));
             return std::nullopt;
         }
@@ -260,7 +262,7 @@ void DrawForm() {
 const std::vector<std::string>& FormHelpNotes() {
     static const std::vector<std::string> notes = {
         Cp("Beträge: 12,5 oder 12.5; 1.234,56 = 1234.56"),
-        Cp("Stückzahl: ganze Zahl; Name: nicht leer"),
+        Cp("Stückzahl: 100 oder 0,0604; Name: nicht leer"),
         Cp("Datum: TT.MM.JJJJ, z.B. 05.06.2024, bis heute"),
         Cp("Falsches bleibt markiert; Tippen ersetzt es"),
     };
@@ -375,7 +377,7 @@ bool HoldingDialog(int index) {
         }
     } else {
         TAktie& a = Holding(index);
-        if (a.Stueckzahl == 0) a.Stueckzahl = 1;
+        if (UnitsMillionths(a) == 0) SetUnits(a, 1);
         if (Trim(a.Waehrung).empty()) a.Waehrung = DefaultCurrency();
         a.Depot = CurrentDepot;
     }

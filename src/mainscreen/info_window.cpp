@@ -29,8 +29,8 @@ void InfoWindow(int pos) {
     const long double hoch = a.Hoechstkurs;  // Hoechstkurs: highest price
     const long double tief = a.Tiefstkurs;   // Tiefstkurs: lowest price
     // Amounts are for the whole holding in EUR (Faktor: EUR per unit of the currency,
-    // Stueckzahl: units held).
-    const long double to_eur = static_cast<long double>(a.Faktor) * a.Stueckzahl;
+    // Units: units held, a fraction of a unit included).
+    const long double to_eur = static_cast<long double>(a.Faktor) * Units(a);
 
     struct Line {
         const char* label;

@@ -100,7 +100,7 @@ RedrawSet ShowInfo() {
 // beep alone would leave the user guessing.
 bool HoldsUnits(const char* what) {
     const TAktie& a = Holding(MainView.CurrentIndex);
-    if (!a.Beobachten && a.Stueckzahl > 0) return true;
+    if (!a.Beobachten && UnitsMillionths(a) > 0) return true;
     const std::string why = std::string(a.Beobachten ? "Beobachtete Aktie: k" : "K") + what;
     ShowErrorWindow(60, 4, "[Hinweis]", {{1, Cp(why), true}, {3, "Weiter mit beliebiger Taste"}});
     return false;

@@ -27,7 +27,7 @@ constexpr int kPreviewRow = 9;
 constexpr int kAmountWidth = 10;
 
 struct SaleForm {
-    std::int32_t units = 0;
+    std::int64_t units = 0;  // millionths of a unit
     long double price = 0;
     std::int32_t date = 0;
     long double fees = 0;
@@ -36,16 +36,24 @@ struct SaleForm {
 
 // Stückzahl (units), Kurs (price per unit), Datum (date), Gebühren (fees, EUR).
 std::vector<BookingFormField> SaleFields(const TAktie& a) {
-    return {{4, 10, "von " + IntText(a.Stueckzahl)},
+    return {{4, 10, "von " + UnitsText(Units(a), 0)},
             {5, 10, a.Waehrung + Cp(" je Stück")},
             {6, 10, "Verkaufsdatum"},
             {7, 10, "EUR"}};
 }
 
+long double MillionthsUnits(std::int64_t m) {
+    return static_cast<long double>(m) / kMillionths;
+}
+
+long double UnitsOf(const SaleForm& s) {
+    return MillionthsUnits(s.units);
+}
+
 std::string FieldText(const SaleForm& s, int f) {
     switch (f) {
         case 0:
-            return IntWidthText(s.units, 10);
+            return UnitsFitText(UnitsOf(s), 10);
         case 1:
             return RealText(s.price, 10, 2);
         case 2:
@@ -55,19 +63,27 @@ std::string FieldText(const SaleForm& s, int f) {
     }
 }
 
-// Takes a typed field, or says why it cannot be taken: a count that is no whole number
-// or more than the holding has, a price that is no number or not above 0, fees that
-// are no number or negative, a text that is no date.
+// Takes a typed field, or says why it cannot be taken: a count that is no number, a
+// fraction of a unit where the holding has whole units only, none, or more than the
+// holding has, a price that is no number or not above 0, fees that are no number or
+// negative, a text that is no date.
 std::optional<std::string> TakeField(const TAktie& a, SaleForm& s,
                                      const std::vector<BookingFormField>& fields, int f,
                                      const std::string& typed) {
     const BookingFormField& field = fields[static_cast<std::size_t>(f)];
     if (f == 0) {
-        const auto n = ParseTypedCount(typed);
-        if (!n) return Cp(kRefusedCount);
-        if (*n < 1) return Cp("Mindestens 1 Stück");
-        if (*n > a.Stueckzahl) {
-            return Cp("Mehr als der Bestand: ") + IntText(*n) + " von " + IntText(a.Stueckzahl);
+        const auto n = ParseTypedUnits(typed);
+        // A holding of whole units is sold in whole units, as it was bought.
+        const bool whole_only = a.Millionstel == 0;
+        if (!n || (whole_only && *n % kMillionths != 0)) {
+            return Cp(whole_only ? kRefusedCount : kRefusedUnits);
+        }
+        if (*n <= 0) {
+            return Cp(whole_only ? "Mindestens 1 Stück" : "Stückzahl muss größer als 0 sein");
+        }
+        if (*n > UnitsMillionths(a)) {
+            return Cp("Mehr als der Bestand: ") + UnitsText(MillionthsUnits(*n), 0) + " von " +
+                   UnitsText(Units(a), 0);
         }
         s.units = *n;
     } else if (f == 2) {
@@ -92,8 +108,8 @@ std::optional<std::string> TakeField(const TAktie& a, SaleForm& s,
 void ShowPreview(const TAktie& a, const SaleForm& s) {
     std::optional<std::string> erloes, einstand, gewinn;
     // A holding without a quote proposes 0.00, which is no price to sell at.
-    if (s.valid && s.units >= 1 && s.units <= a.Stueckzahl && s.price > 0) {
-        const SaleAmounts x = ComputeSale(a, s.units, s.price, s.fees);
+    if (s.valid && s.units > 0 && s.units <= UnitsMillionths(a) && s.price > 0) {
+        const SaleAmounts x = ComputeSale(a, UnitsOf(s), s.price, s.fees);
         erloes = RealText(x.erloes, 0, 2);
         einstand = RealText(x.einstand, 0, 2);
         gewinn = SignedText(x.gewinn, 0, 2);
@@ -107,8 +123,9 @@ void ShowPreview(const TAktie& a, const SaleForm& s) {
 
 // The field to correct (after its error window), or -1.
 int CheckSale(const TAktie& a, const SaleForm& s) {
-    if (s.units < 1 || s.units > a.Stueckzahl) {
-        ShowBookingError(Cp("Stückzahl: 1 bis ") + IntText(a.Stueckzahl));
+    if (s.units <= 0 || s.units > UnitsMillionths(a)) {
+        ShowBookingError(Cp(a.Millionstel == 0 ? "Stückzahl: 1 bis " : "Stückzahl: über 0 bis ") +
+                         UnitsText(Units(a), 0));
         return 0;
     }
     if (s.price <= 0) {
@@ -128,7 +145,7 @@ int CheckSale(const TAktie& a, const SaleForm& s) {
 }
 
 Booking SaleBooking(const TAktie& a, const SaleForm& s) {
-    const SaleAmounts x = ComputeSale(a, s.units, s.price, s.fees);
+    const SaleAmounts x = ComputeSale(a, UnitsOf(s), s.price, s.fees);
     Booking b;
     b.date = BookingDateOf(s.date);
     b.kind = BookingKind::kSale;
@@ -136,7 +153,7 @@ Booking SaleBooking(const TAktie& a, const SaleForm& s) {
     b.wkn = a.WKN;
     b.symbol = a.Symbol;
     b.name = a.Name;
-    b.units = s.units;
+    b.units = UnitsOf(s);
     b.kurs = s.price;
     b.waehrung = a.Waehrung;
     b.faktor = a.Faktor;
@@ -152,14 +169,14 @@ std::optional<SaleForm> EnterSale(const TAktie& a) {
     OpenCenteredWindow(kWidth, kHeight, 0, Config.ColorKaufen, "[Aktie verkaufen]");
     WriteXY(2, 1, (a.WKN + " " + a.Name).substr(0, kWidth - 4), Config.ColorKaufenHi);
     WriteXY(2, 2,
-            "Bestand " + IntText(a.Stueckzahl) + Cp(" Stück, gekauft am ") +
+            "Bestand " + UnitsText(Units(a), 0) + Cp(" Stück, gekauft am ") +
                 FormatDate("DD.MM.YYYY", a.Kaufdatum) + " zu " + RealText(a.Stueckpreis, 0, 2) +
                 " " + a.Waehrung,
             Config.ColorKaufen);
     const char* labels[] = {" Stückzahl:", "      Kurs:", "     Datum:", "  Gebühren:"};
     const std::vector<BookingFormField> fields = SaleFields(a);
     SaleForm s;
-    s.units = a.Stueckzahl;
+    s.units = UnitsMillionths(a);
     s.price = a.Kurs;
     s.date = Today();
     s.fees = a.Gebuehr1 + a.Gebuehr3;
@@ -190,7 +207,7 @@ std::optional<SaleForm> EnterSale(const TAktie& a) {
 
 RedrawSet SellHolding() {
     const int pos = MainView.CurrentIndex;
-    if (Holding(pos).Beobachten || Holding(pos).Stueckzahl <= 0) {
+    if (Holding(pos).Beobachten || UnitsMillionths(Holding(pos)) <= 0) {
         ErrorBeep();  // a watch-only line holds nothing to sell
         return kRedrawNothing;
     }

@@ -76,11 +76,11 @@ std::string SplitFactorText(long double factor) {
 void ApplySplit(int pos, long double factor) {
     TAktie& a = Holding(pos);
     a.Stueckpreis = a.Stueckpreis / factor;
-    // Rounded half away from zero; a count beyond the record's range stays at its edge.
-    const long double units = std::round(static_cast<long double>(a.Stueckzahl) * factor);
-    const long double lo = std::numeric_limits<std::int32_t>::min();
-    const long double hi = std::numeric_limits<std::int32_t>::max();
-    a.Stueckzahl = static_cast<std::int32_t>(units < lo ? lo : units > hi ? hi : units);
+    // Whole units stay whole, rounded half away from zero; a holding with a fraction of a
+    // unit keeps its fraction, to the millionth. A count beyond the record's range stays
+    // at its edge.
+    const long double units = Units(a) * factor;
+    SetUnits(a, a.Millionstel == 0 ? std::round(units) : units);
     a.Hoechstkurs = a.Hoechstkurs / factor;
     a.Tiefstkurs = a.Tiefstkurs / factor;
     a.Dividende = a.Dividende / factor;
