@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks every #include "…" under src/ against the layer order of the program:
 #
-#   main.cpp → app → mainscreen → quotes | links | export → screen → calendar → core → platform
+#   main.cpp → app → mainscreen → quotes | links | export | import → screen → calendar → core → platform
 #
 # A file may include headers of its own folder and of the folders below it. quotes/,
-# links/ and export/ stand side by side and do not include one another; platform/
+# links/, export/ and import/ stand side by side and do not include one another; platform/
 # includes nothing of ours. Every offending line is named; the exit code is 1 when
 # there is one.
 set -euo pipefail
@@ -16,7 +16,7 @@ rank() {
         main) echo 8 ;;
         app) echo 7 ;;
         mainscreen) echo 6 ;;
-        quotes | links | export) echo 5 ;;
+        quotes | links | export | import) echo 5 ;;
         screen) echo 4 ;;
         calendar) echo 3 ;;
         core) echo 2 ;;

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <cctype>
+#include <cerrno>
 #include <string_view>
 
 #include "calendar/calendar.h"
@@ -13,8 +14,11 @@
 #include "export/account_export.h"
 #include "export/exports.h"
 #include "export/returns_report.h"
+#include "import/broker_import.h"
 #include "links/wget_cmd.h"
+#include "platform/cp850.h"
 #include "platform/error_text.h"
+#include "platform/files.h"
 #include "platform/plain_output.h"
 
 namespace mardun {
@@ -104,6 +108,70 @@ int CommandLineReturnsExport(const std::string& arg) {
     return 0;
 }
 
+// /ib<file>[,<depot>]: a bank's CSV file imported into depot 1 or the one named, the
+// preview printed as M shows it. 0 when imported (or nothing new in the file), 1 when
+// the file cannot be read or is not understood (nothing written), 4 when a write
+// failed (the old files stand).
+int CommandLineImport(const std::string& arg) {
+    std::string file = arg.substr(3);
+    int depot = 1;
+    if (const std::size_t comma = file.rfind(',');
+        comma != std::string::npos && comma + 2 == file.size() &&
+        std::isdigit(static_cast<unsigned char>(file.back())) && file.back() != '0') {
+        depot = file.back() - '0';
+        file.resize(comma);
+    }
+    const std::string shown = PrintableText(ShownFileName(file));
+    if (file.empty() || !DepotExists(depot)) {
+        PlainLine("Import: " + (file.empty()
+                                    ? std::string("Dateiname fehlt")
+                                    : "Depot " + std::to_string(depot) + " gibt es nicht"));
+        return kImportRefusedExitCode;
+    }
+    std::string bytes;
+    if (const int err = ReadFileBytes(file, bytes, "CommandLineImport", kImportFileLimit);
+        err != 0) {
+        PlainLine("Import: " + shown + ": " +
+                  (err == EFBIG ? Cp("Datei größer als 16 MB") : SystemErrorText(err)));
+        WriteLog("CommandLineImport " + shown + ": " + SystemErrorText(err));
+        return kImportRefusedExitCode;
+    }
+    ReadAktienFromSave(depot);
+    ImportRequest request;
+    request.depot = depot;
+    request.depot_name = DepotName(depot);
+    request.holdings = Holdings;
+    request.default_date = Today();
+    request.known_ids = ReadImportIds();
+    request.user_presets = ReadUserPresets();
+    const ImportPlan plan = PlanImport(bytes, request);
+    PlainLine("Import " + shown);
+    for (const std::string& line : PlanSummary(plan, 200)) PlainLine(PrintableText(line));
+    if (!plan.Ok()) {
+        WriteLog("CommandLineImport " + shown + ": " + plan.error);
+        return kImportRefusedExitCode;
+    }
+    if (plan.Empty()) {
+        PlainLine("Nichts zu importieren.");
+        return 0;
+    }
+    const ImportWriteResult result = WriteImportPlan(plan, false);
+    if (!result.Written()) {
+        PlainLine(result.error == EBUSY
+                      ? Cp("Import nicht geschrieben: eine frühere Buchung (") + result.step +
+                            Cp(") ist nicht abgeschlossen; der nächste Start schließt sie ab")
+                      : "Import nicht geschrieben: " + result.step + ": " +
+                            SystemErrorText(result.error));
+        return kExportFailedExitCode;
+    }
+    if (result.ids_error != 0) {
+        PlainLine(std::string(kImportIdsFile) +
+                  " nicht geschrieben: " + SystemErrorText(result.ids_error));
+    }
+    PlainLine("Importiert.");
+    return 0;
+}
+
 }  // namespace
 
 void ShowUsage() {
@@ -120,16 +188,26 @@ void PrintUsageLines(bool all_options) {
     if (all_options) {
         PlainLine(kAccountUsageLine);
         PlainLine("/er[Datei] - Rendite (IZF, TTWROR) aller Depots nach Rendite.txt und beenden");
+        PlainLine(
+            "/ibDatei[,x] - Bank-CSV-Datei in Depot x (1..9, sonst 1) importieren und beenden");
         PlainLine("--help, -h = diese Hilfe");
         PlainLine("--version, -V = Version anzeigen");
     }
     PlainLine("z.B. mardun /el1");
 }
 
+bool CommandLineWrites(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (StartsWithOption(arg, "/IB")) return true;
+    }
+    return false;
+}
+
 bool CommandLineEndsRun(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES") ||
-            StartsWithOption(arg, "/EJ") || StartsWithOption(arg, "/ER")) {
+            StartsWithOption(arg, "/EJ") || StartsWithOption(arg, "/ER") ||
+            StartsWithOption(arg, "/IB")) {
             return true;
         }
         if (StartsWithOption(arg, "/NOWGET")) continue;
@@ -159,6 +237,7 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {
         if (StartsWithOption(arg, "/ES")) return CommandLineExport(arg, false);
         if (StartsWithOption(arg, "/EJ")) return CommandLineAccountExport(arg);
         if (StartsWithOption(arg, "/ER")) return CommandLineReturnsExport(arg);
+        if (StartsWithOption(arg, "/IB")) return CommandLineImport(arg);
         if (StartsWithOption(arg, "/NOWGET")) {
             NoWGet = true;
             WriteLog("noweget");

@@ -1,5 +1,6 @@
 #pragma once
-// The command line: /nowget, /el<x>[file], /es<x>[file], /ej<yyyy>[file], /? and /h.
+// The command line: /nowget, /el<x>[file], /es<x>[file], /ej<yyyy>[file], /ib<file>[,x],
+// /? and /h.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@ namespace mardun {
 inline constexpr int kExportFailedExitCode = 4;
 // An option that cannot be understood (as a configuration error ends a run).
 inline constexpr int kUsageErrorExitCode = 1;
+// /ib on a file it cannot read or does not understand: nothing written.
+inline constexpr int kImportRefusedExitCode = 1;
 
 // Handles the arguments in order; returns the exit code when one of them ends the
 // run (an export or the usage text), nothing when the screen should open. An export
@@ -19,6 +22,10 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args);
 // True when the arguments end the run before the screen would open: an export or
 // the usage text comes before anything else that decides.
 bool CommandLineEndsRun(const std::vector<std::string>& args);
+
+// True when an argument changes the program's files (/ib): such a run must hold the
+// program lock, unlike an export beside a session.
+bool CommandLineWrites(const std::vector<std::string>& args);
 
 // --help, -h, --version and -V, whole arguments in this spelling only. They are
 // answered before the configuration is read; returns the exit code when one is there.

@@ -19,6 +19,7 @@
 #include "core/sorting.h"
 #include "core/version.h"
 #include "core/write_report.h"
+#include "import/broker_import.h"
 #include "links/bookmarks.h"
 #include "links/url_file.h"
 #include "links/wget_cmd.h"
@@ -72,6 +73,8 @@ void ConsolePhase(bool may_write) {
     // Under the lock, before anything else changes a holding: a booking that a fault
     // left half done is finished (or its torn line removed) against the saved depot.
     CompleteOpenBooking();
+    // The same for an import of a bank's file.
+    CompleteOpenImport();
 }
 
 // The quotes the last download left, applied to all depots and saved.
@@ -201,7 +204,7 @@ int RunMardun(int argc, char** argv) {
     const std::string lock_path = ProgramDir() + "Mardun.Lock";
     int lock_error = 0;
     const LockResult lock = TakeProgramLock(lock_path, kLockWaitMs, &lock_error);
-    if (lock == LockResult::kHeld && !CommandLineEndsRun(args)) {
+    if (lock == LockResult::kHeld && (!CommandLineEndsRun(args) || CommandLineWrites(args))) {
         PlainLine(Cp("Mardun läuft bereits in diesem Verzeichnis."));
         return kAlreadyRunningExitCode;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <span>
 
 #include "core/aktie.h"
 #include "core/log.h"
@@ -325,6 +326,10 @@ int InspectJournal(JournalEnd& end) {
 }
 
 int AppendJournalLine(const Booking& b, const JournalEnd& end, bool& cut_back) {
+    return AppendJournalLines(std::span<const Booking>(&b, 1), end, cut_back);
+}
+
+int AppendJournalLines(std::span<const Booking> bookings, const JournalEnd& end, bool& cut_back) {
     cut_back = true;
     const std::string path = JournalPath();
     const int fd =
@@ -353,7 +358,7 @@ int AppendJournalLine(const Booking& b, const JournalEnd& end, bool& cut_back) {
         // A last line saved without a line end (as editors do) is a line of its own.
         out = std::string(kLineEnd);
     }
-    out += JournalLine(b) + std::string(kLineEnd);
+    for (const Booking& b : bookings) out += JournalLine(b) + std::string(kLineEnd);
     err = WriteAll(fd, out);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (err != 0) {

@@ -20,6 +20,7 @@
 // Line ends are CR LF when written; CR, LF and CR LF are all read as line ends, and a
 // last line without a line end is a complete line when it parses.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,9 @@ int InspectJournal(JournalEnd& end);
 // end.size; cut_back tells whether that worked, else the line may be in the file.
 int AppendJournalLine(const Booking& b, const JournalEnd& end, bool& cut_back);
 
+// The same for the lines of several bookings that are one change (an import): one
+// write, one flush, all cut back on a failure.
+int AppendJournalLines(std::span<const Booking> bookings, const JournalEnd& end, bool& cut_back);
 // Cuts the journal back to size bytes and flushes it. 0 or the system error.
 int CutJournal(std::int64_t size);
 
