@@ -307,7 +307,8 @@ TEST(ImportPresets, WhatTheLinesSay) {
     {
         // Newest first in the file, booked in order; the savings plan's 0.0604 shares are
         // held as they are; the sale at 23:30 UTC is the next day here; the dividend after
-        // the correction pair is booked net, its tax shown.
+        // the correction pair is booked gross with the tax withheld, as the dividend form
+        // books it.
         const ImportPlan plan = PlanImport(Fixture("trade_republic.csv"), Request());
         const TAktie* plan_fund = Find(plan, "IE00BK5BQT");
         ASSERT_NE(plan_fund, nullptr);
@@ -319,7 +320,8 @@ TEST(ImportPresets, WhatTheLinesSay) {
         EXPECT_EQ(plan.bookings[0].date, (BookingDate{2, 3, 2024}));
         EXPECT_EQ(plan.bookings[0].wkn, "US03783310");
         EXPECT_EQ(plan.bookings[1].kind, BookingKind::kDividend);
-        EXPECT_NEAR(static_cast<double>(plan.bookings[1].erloes), 2.40, 1e-9);
+        EXPECT_NEAR(static_cast<double>(plan.bookings[1].erloes), 2.83, 1e-9);
+        EXPECT_NEAR(static_cast<double>(plan.bookings[1].withheld), 0.43, 1e-9);
         EXPECT_EQ(plan.bookings[1].units, 2);
         // The deposit is no booking of a security: it is not remembered.
         EXPECT_EQ(plan.new_ids.size(), 6u);
@@ -361,7 +363,8 @@ TEST(ImportPresets, SalesAndDividendsMeetTheDepotsHoldings) {
     ASSERT_EQ(plan.result.size(), 1u);
     EXPECT_EQ(plan.result[0].Stueckzahl, 17);
     EXPECT_EQ(plan.bookings[2].units, 17);  // the old holding is sold out by then
-    EXPECT_NEAR(static_cast<double>(plan.bookings[2].erloes), 46.0, 1e-9);
+    EXPECT_NEAR(static_cast<double>(plan.bookings[2].erloes), 62.5, 1e-9);
+    EXPECT_NEAR(static_cast<double>(plan.bookings[2].withheld), 16.5, 1e-9);
 
     // A sale of more than held, a dividend on a security not in the depot.
     const std::string file =

@@ -580,16 +580,23 @@ bool PlanDividend(const Row& row, const ImportRequest& req, Depot& depot, Import
         plan.skipped.push_back({row.line, "Dividende auf " + key + ": Wertpapier nicht im Depot"});
         return false;
     }
+    // The file's amount is what reached the account; a dividend is booked gross with
+    // the tax the bank withheld, as the dividend form books it, and the holding counts
+    // the net amount.
     const long double net = row.amount < 0 ? -row.amount : row.amount;
+    const long double tax = RoundCents(row.tax);
     long double booked = 0;
+    long double booked_tax = 0;
     for (std::size_t k = 0; k < lots.size(); ++k) {
         TAktie& a = depot.list[lots[k]];
         // Shares by units; the last lot takes the rest, so the cents add up.
-        const long double share =
-            k + 1 == lots.size() ? RoundCents(net) - booked
-                                 : RoundCents(net * static_cast<long double>(UnitsMillionths(a)) /
-                                              static_cast<long double>(held));
+        const bool last = k + 1 == lots.size();
+        const long double weight =
+            static_cast<long double>(UnitsMillionths(a)) / static_cast<long double>(held);
+        const long double share = last ? RoundCents(net) - booked : RoundCents(net * weight);
+        const long double tax_share = last ? tax - booked_tax : RoundCents(tax * weight);
         booked += share;
+        booked_tax += tax_share;
         Booking b;
         b.date = BookingDateOfDay(row.date);
         b.kind = BookingKind::kDividend;
@@ -599,8 +606,9 @@ bool PlanDividend(const Row& row, const ImportRequest& req, Depot& depot, Import
         b.name = a.Name;
         b.units = Units(a);
         b.waehrung = a.Waehrung;
-        b.erloes = RoundCents(share);
+        b.erloes = RoundCents(share + tax_share);
         b.gewinn = b.erloes;
+        b.withheld = tax_share;
         b.tage = row.date - a.Kaufdatum;
         b.units_after = Units(a);
         plan.bookings.push_back(b);
