@@ -203,19 +203,19 @@ TEST_F(ChartQuotesTest, ReferenceRates) {
     }
 }
 
-// The whole chart reader over the files a download leaves in "Kurse".
+// The whole chart reader over the files a download leaves in "Kurse/CHART".
 TEST_F(ChartQuotesTest, ReaderTakesEveryAnswerAndTheRatesAndKeepsWhatFailed) {
     Config.KursQuelle = "CHART";
-    std::filesystem::create_directories(dir_.Path("Kurse"));
+    std::filesystem::create_directories(dir_.Path("Kurse/CHART"));
     ChartAnswerFields sap;
     sap.bars = FrankfurtWeek();
-    dir_.Write("Kurse/SAP.DE.json", ChartAnswer(sap));
+    dir_.Write("Kurse/CHART/SAP.DE.json", ChartAnswer(sap));
     ChartAnswerFields aapl;
     aapl.symbol = "AAPL";
     aapl.currency = "USD";
     aapl.price = 190.5;
-    dir_.Write("Kurse/AAPL.json", ChartAnswer(aapl));
-    dir_.Write("Kurse/BAD.json", ChartErrorAnswer());
+    dir_.Write("Kurse/CHART/AAPL.json", ChartAnswer(aapl));
+    dir_.Write("Kurse/CHART/BAD.json", ChartErrorAnswer());
     dir_.Write("Kurse/ecb.xml", EcbRates({{"USD", "1.0705"}}));
 
     const int sap1 = Add({"716460", "SAP.DE", "F"});
@@ -242,15 +242,8 @@ TEST_F(ChartQuotesTest, ReaderTakesEveryAnswerAndTheRatesAndKeepsWhatFailed) {
         EXPECT_EQ(static_cast<long double>(Holding(i).Faktor), 0.5L);
     }
     EXPECT_EQ(static_cast<long double>(Holding(fund).Kurs), 0.0L);
-    const std::string kurse = dir_.Path("Kurse") + "/";
-    EXPECT_EQ(LogMessages(),
-              (std::vector<std::string>{
-                  "ReadKursChart: " + kurse + "BAD.json ist keine Kursantwort",
-                  kurse + "NONE.json ReadKursChart rc:2 - No such file or directory",
-                  "ReadEcbKurse: CHF fehlt in " + kurse + "ecb.xml",
-                  dir_.Path("847652.DFK") + " ReadKursDB rc:2 - No such file or directory",
-              }))
-        << "(order: chart answers, rates, fund pages)";
+    // A missing answer is no news at start; an answer that is no quote is.
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Kurse CHART BAD: Symbol unbekannt"}));
 }
 
 }  // namespace

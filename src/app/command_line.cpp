@@ -12,6 +12,7 @@
 #include "export/account_export.h"
 #include "export/exports.h"
 #include "links/wget_cmd.h"
+#include "mainscreen/quote_chain.h"
 #include "platform/error_text.h"
 #include "platform/plain_output.h"
 
@@ -84,7 +85,33 @@ int CommandLineAccountExport(const std::string& arg) {
     return 0;
 }
 
+// /w: the online run without the screen: downloads, reads, saves, prints the account
+// of the run. 0 when at least one holding got a new price, 6 when none did; a quit
+// signal during the downloads ends the run with 128 + signal.
+int CommandLineOnlineRun() {
+    ReadAktien(0);
+    if (!NoWGet) WriteWGetCmdFile();
+    const ChainOutcome outcome = RunQuoteChain();
+    LogOutcome(outcome);
+    if (outcome.signal != 0) return 128 + outcome.signal;
+    for (const std::string& line : OutcomeLines(outcome, outcome.kept.size())) {
+        PlainLine(PrintableText(line));
+    }
+    if (!SaveDepot()) {
+        PlainLine("Depot.Dat nicht gespeichert (siehe Mardun.Log)");
+        return kExportFailedExitCode;
+    }
+    return outcome.renewed > 0 ? 0 : kNoNewPriceExitCode;
+}
+
 }  // namespace
+
+bool CommandLineWantsOnlineRun(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (UpperAscii(arg) == "/W") return true;
+    }
+    return false;
+}
 
 void ShowUsage() {
     PlainClear();
@@ -95,6 +122,7 @@ void PrintUsageLines() {
     PlainLine("Mardun Parameter:");
     PlainLine("");
     PlainLine("/nowget = wget.cmd nicht schreiben");
+    PlainLine("/w    - Kurse abrufen, speichern und beenden (Exit 0: neue Kurse, 6: keine)");
     PlainLine("/elx  - x = Depot Nummer (1..9) - Liste mit Depot x schreiben und beenden");
     PlainLine("/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben und beenden");
     PlainLine("z.B. mardun /el1");
@@ -103,6 +131,7 @@ void PrintUsageLines() {
 bool CommandLineEndsRun(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES")) return true;
+        if (UpperAscii(arg) == "/W") return true;
         if (StartsWithOption(arg, "/NOWGET")) continue;
         if (StartsWithOption(arg, "/?") || StartsWithOption(arg, "/H")) return true;
     }
@@ -129,6 +158,7 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {
         if (StartsWithOption(arg, "/EL")) return CommandLineExport(arg, true);
         if (StartsWithOption(arg, "/ES")) return CommandLineExport(arg, false);
         if (StartsWithOption(arg, "/EJ")) return CommandLineAccountExport(arg);
+        if (UpperAscii(arg) == "/W") return CommandLineOnlineRun();
         if (StartsWithOption(arg, "/NOWGET")) {
             NoWGet = true;
             WriteLog("noweget");

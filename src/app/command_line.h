@@ -1,5 +1,5 @@
 #pragma once
-// The command line: /nowget, /el<x>[file], /es<x>[file], /? and /h.
+// The command line: /nowget, /w, /el<x>[file], /es<x>[file], /ej<yyyy>[file], /? and /h.
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +8,12 @@ namespace mardun {
 
 // A command-line export that could not write its file.
 inline constexpr int kExportFailedExitCode = 4;
+// /w: no holding got a new price (a cron job or timer can alert on it).
+inline constexpr int kNoNewPriceExitCode = 6;
+
+// True when the arguments ask for the online run without the screen (/w), which
+// needs the program lock to write.
+bool CommandLineWantsOnlineRun(const std::vector<std::string>& args);
 
 // Handles the arguments in order; returns the exit code when one of them ends the
 // run (an export or the usage text), nothing when the screen should open. An export

@@ -163,7 +163,10 @@ int RunMardun(int argc, char** argv) {
     // or the terminal; an export beside a session exports what is saved and writes
     // nothing else.
     const LockResult lock = TakeProgramLock(ProgramDir() + "Mardun.Lock", kLockWaitMs);
-    if (lock == LockResult::kHeld && !CommandLineEndsRun(args)) {
+    // The online run writes: beside a session it waits for the lock as an export
+    // does, and then gives way instead of running a second writer.
+    if (lock == LockResult::kHeld &&
+        (!CommandLineEndsRun(args) || CommandLineWantsOnlineRun(args))) {
         PlainLine(Cp("Mardun läuft bereits in diesem Verzeichnis."));
         return kAlreadyRunningExitCode;
     }

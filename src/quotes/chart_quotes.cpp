@@ -17,6 +17,7 @@
 #include "platform/cp850.h"
 #include "platform/files.h"
 #include "quotes/csv_quotes.h"
+#include "quotes/source_answer.h"
 
 namespace mardun {
 namespace {
@@ -107,10 +108,6 @@ std::optional<long double> PreviousClose(const Json& result, std::int64_t price_
     return found;
 }
 
-std::string FileLabel(const std::string& path) {
-    return "ReadKursChart: " + path;
-}
-
 }  // namespace
 
 std::optional<ChartQuote> ParseChartAnswer(std::string_view body) {
@@ -188,67 +185,37 @@ std::optional<std::map<std::string, long double>> ParseEcbRates(std::string_view
     return rates;
 }
 
-void ReadChartQuotes() {
-    const QuoteSource& source = ActiveQuoteSource();
-    const std::string dir = ProgramDir() + std::string(source.subdir);
-
-    // Each answer is read once, however many holdings share the symbol.
-    std::map<std::string, std::optional<ChartQuote>> answers;
-    for (int i = 1; i <= HoldingCount(); ++i) {
-        const TAktie& a = Holding(i);
-        if (a.Boerse == "DFK" || a.Symbol.empty()) continue;
-        const std::string name = a.Symbol + std::string(source.symbol_suffix);
-        if (!IsSafeDataFileName(name)) continue;  // logged where the download was written
-        auto [it, fresh] = answers.try_emplace(a.Symbol);
-        if (fresh) {
-            const std::string path = dir + name;
-            std::string body;
-            if (const int rc = ReadFileBytes(path, body, "ReadKursChart"); rc != 0) {
-                WriteLog(path + " " + ErrorLogText("ReadKursChart", rc));
-            } else if (!(it->second = ParseChartAnswer(body))) {
-                WriteLog(FileLabel(path) + " ist keine Kursantwort");
-            } else if (Config.KurseLoeschen) {
-                EraseFile(path);
-            }
+SourceAnswer ChartSourceAnswer(std::string_view body) {
+    SourceAnswer a;
+    if (IsRefusalText(body)) {
+        a.verdict = AnswerVerdict::kRefused;
+        a.why = "abgewiesen (Too Many Requests)";
+        return a;
+    }
+    if (!AnswerSizeAndDepthOk(body)) {
+        a.why = "zu groß oder zu tief geschachtelt";
+        return a;
+    }
+    if (std::optional<ChartQuote> q = ParseChartAnswer(body)) {
+        if (!AnswerPriceOk(q->kurs)) {
+            a.why = "kein gültiger Kurs";
+            return a;
         }
-        if (!it->second) continue;
-        ApplyChartQuote(i, *it->second);
-        if (!it->second->currency.empty() &&
-            UpperCp850(a.Waehrung) != UpperCp850(it->second->currency)) {
-            WriteLog("ReadKursChart: " + a.Symbol + " notiert in " + it->second->currency +
-                     ", Waehrung des Werts: " + a.Waehrung);
-        }
+        a.verdict = AnswerVerdict::kQuote;
+        a.quote = std::move(*q);
+        return a;
     }
-
-    // The rates: 1 EUR = rate units, so one unit is worth 1 / rate euros.
-    bool foreign = false;
-    for (int i = 1; i <= HoldingCount(); ++i) foreign |= Holding(i).Waehrung != "EUR";
-    if (!foreign) return;
-    const std::string path = dir + std::string(source.rates_file);
-    std::string body;
-    std::optional<std::map<std::string, long double>> rates;
-    if (const int rc = ReadFileBytes(path, body, "ReadEcbKurse"); rc != 0) {
-        WriteLog(path + " " + ErrorLogText("ReadEcbKurse", rc));
-        return;
+    const Json root = Json::parse(body.begin(), body.end(), nullptr, false);
+    const Json* chart = root.is_discarded() ? nullptr : Member(root, "chart");
+    const Json* error = chart != nullptr ? Member(*chart, "error") : nullptr;
+    const Json* code = error != nullptr ? Member(*error, "code") : nullptr;
+    if (code != nullptr && code->is_string() && code->get<std::string>() == "Not Found") {
+        a.verdict = AnswerVerdict::kUnknown;
+        a.why = "Symbol unbekannt";
+        return a;
     }
-    if (!(rates = ParseEcbRates(body))) {
-        WriteLog("ReadEcbKurse: " + path + " ist keine Kursliste");
-        return;
-    }
-    std::set<std::string> missing;
-    for (int i = 1; i <= HoldingCount(); ++i) {
-        TAktie& a = Holding(i);
-        if (a.Waehrung == "EUR") continue;
-        const auto it = rates->find(a.Waehrung);
-        if (it == rates->end()) {
-            missing.insert(a.Waehrung);
-            continue;
-        }
-        a.Faktor = 1.0L / it->second;
-    }
-    for (const std::string& currency : missing) {
-        WriteLog("ReadEcbKurse: " + currency + " fehlt in " + path);
-    }
+    a.why = root.is_discarded() ? "kein JSON" : "keine Kursantwort";
+    return a;
 }
 
 }  // namespace mardun
