@@ -594,7 +594,7 @@ std::string BoerseQuote(const std::string& isin, double price) {
 // exchange takes what has an ISIN in the table, and one holding is left.
 class ChainEndToEndTest : public LinksEndToEndTest {
   protected:
-    void SetUpChain(StandInQuoteService& service) {
+    void SetUpChain(StandInQuoteService& service, bool with_fund = false) {
         const std::int64_t now = std::time(nullptr);
         service.consors = {{"716460", ConsorsQuote("716460", "DE0007164600", 231.45)}};
         ChartAnswerFields alpha;
@@ -622,6 +622,7 @@ class ChainEndToEndTest : public LinksEndToEndTest {
         Add({"111111", "AAA", "F", "EUR", "Alpha"});
         Add({"222222", "BBB", "F", "EUR", "Beta"});
         Add({"333333", "CCC", "F", "EUR", "Gamma"});
+        if (with_fund) Add({"975010", "", "DFK", "EUR", ""});
         CurrentDepot = 0;
         SaveDepot();
         ResetDepotStore();
@@ -728,7 +729,8 @@ TEST_F(ChainEndToEndTest, TerminationDuringTheDownloadEndsAtOnceAndKeepsWhatWasC
     SetUpChain(service);
     service.slow_path = "id=111111";
     service.slow_ms = 8000;
-    TmuxSession session({dir_.Path("mardun")}, {.dir = dir_.Dir(), .env = {{"HOME", dir_.Dir()}}});
+    TmuxSession session({"/bin/sh", "-c", "echo $$ > session.pid; exec ./mardun"},
+                        {.dir = dir_.Dir(), .env = {{"HOME", dir_.Dir()}}});
     ASSERT_TRUE(session.WaitForText("Gamma", 10000)) << session.Capture();
     session.SendKeys({"w"});
     // The first answer is there, the second hangs.
@@ -736,10 +738,10 @@ TEST_F(ChainEndToEndTest, TerminationDuringTheDownloadEndsAtOnceAndKeepsWhatWasC
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_EQ(service.Requests().size(), 2u);
-    const pid_t pid = static_cast<pid_t>(std::stol(session.Format("#{pane_pid}")));
+    const pid_t pid = static_cast<pid_t>(std::stol(dir_.Read("session.pid")));
     const auto start = std::chrono::steady_clock::now();
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(session.WaitForExit(10000), 143);
+    EXPECT_EQ(session.WaitForExit(10000), 143) << session.Capture() << dir_.Read("Mardun.Log");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(dir_.Exists("Kurse/CONSORS/716460.json"));
     EXPECT_FALSE(dir_.Exists("Kurse/CONSORS/111111.json"));
@@ -751,14 +753,15 @@ TEST_F(ChainEndToEndTest, PlantedSymlinksAreReplacedNotFollowed) {
     if (::access(kWget, X_OK) != 0) GTEST_SKIP() << "no " << kWget;
     StandInQuoteService service;
     ASSERT_TRUE(service.Ok());
-    SetUpChain(service);
+    SetUpChain(service, true);
     const TempProgramDir outside;
     outside.Write("victim", "untouched");
     std::filesystem::create_directories(dir_.Path("Kurse/CONSORS"));
     std::filesystem::create_symlink(outside.Path("victim"), dir_.Path("Kurse/CONSORS/716460.json"));
     std::filesystem::create_symlink(outside.Path("victim"),
                                     dir_.Path("Kurse/CONSORS/716460.json.tmp"));
-    EXPECT_EQ(RunProcess(dir_.Path("mardun"), {"/w"}, dir_.Dir()).exit_code, 0);
+    const ProcessResult first = RunProcess(dir_.Path("mardun"), {"/w"}, dir_.Dir());
+    EXPECT_EQ(first.exit_code, 0) << first.output << dir_.Read("Mardun.Log");
     EXPECT_EQ(outside.Read("victim"), "untouched");
     EXPECT_FALSE(std::filesystem::is_symlink(dir_.Path("Kurse/CONSORS/716460.json")));
     EXPECT_NE(dir_.Read("Kurse/CONSORS/716460.json").find("DE0007164600"), std::string::npos);
@@ -768,14 +771,9 @@ TEST_F(ChainEndToEndTest, PlantedSymlinksAreReplacedNotFollowed) {
                                  "\r\nWGETOPTIONS -q -T 5 -t 1 -e use_proxy=on -e "
                                  "http_proxy=http://127.0.0.1:" +
                                  std::to_string(service.Port()) + "/\r\nKURSQUELLE CSV\r\n");
-    ReadAktien(1);
-    TAktie fund = MakeHolding({"975010", "", "DFK", "EUR", ""});
-    fund.Depot = 1;
-    AppendHolding(fund);
-    SaveDepot();
-    ResetDepotStore();
     std::filesystem::create_symlink(outside.Path("victim"), dir_.Path("975010.DFK"));
-    EXPECT_EQ(RunProcess(dir_.Path("mardun"), {"/w"}, dir_.Dir()).exit_code, 0);
+    const ProcessResult fund_run = RunProcess(dir_.Path("mardun"), {"/w"}, dir_.Dir());
+    EXPECT_EQ(fund_run.exit_code, 0) << fund_run.output << dir_.Read("Mardun.Log");
     EXPECT_EQ(outside.Read("victim"), "untouched");
     EXPECT_FALSE(std::filesystem::is_symlink(dir_.Path("975010.DFK")));
 
