@@ -1,9 +1,10 @@
-// Reference rate files ("Kurse/ecb.xml") with any content: nothing, or rates that can
-// divide one euro.
+// Reference rate files ("Kurse/ecb.xml") with any content: nothing, or rates real
+// currencies have.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "quotes/answer_checks.h"
 #include "quotes/chart_quotes.h"
 
 using namespace mardun;
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MARDUN_FUZZ_CHECK(!rates->empty());
     for (const auto& [currency, rate] : *rates) {
         MARDUN_FUZZ_CHECK(!currency.empty());
-        MARDUN_FUZZ_CHECK(rate > 0);
+        MARDUN_FUZZ_CHECK(PlausibleRate(rate));
     }
     return 0;
 }

@@ -48,17 +48,20 @@ TEST_F(BookingEndToEnd, SellBookADividendAndReadTheAccount) {
     ASSERT_TRUE(s.Started());
     ASSERT_TRUE(s.WaitForText("Depot: Standard"));
 
-    // A on the watch-only line: refused, no window.
+    // A on the watch-only line: no form, a line says why.
     ASSERT_TRUE(s.PressEach({"Down"}));
     s.SendKeys({"a"});
-    EXPECT_FALSE(s.WaitForText("[Aktie verkaufen]", 500));
+    ASSERT_TRUE(s.WaitForText("Beobachtete Aktie: kein Bestand zum Verkaufen")) << s.Capture();
+    EXPECT_FALSE(s.WaitForText("[Aktie verkaufen]", 200));
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForTextGone("Beobachtete Aktie"));
     // A on Alpha: sell 40 at the proposed price and fees.
     ASSERT_TRUE(s.PressEach({"Up", "a"}));
     ASSERT_TRUE(s.WaitForText("[Aktie verkaufen]"));
-    EXPECT_TRUE(s.WaitForText("Erlös 1239.88  Einstand 1009.50  Gewinn +230.38 EUR"));
+    EXPECT_TRUE(s.WaitForText("Erlös    1239.88  Einstand    1009.50  Gewinn    +230.38 EUR"));
     s.SendText("40");
     s.SendKeys({"Enter"});
-    ASSERT_TRUE(s.WaitForText("Erlös 491.75  Einstand 403.80  Gewinn +87.95 EUR"));
+    ASSERT_TRUE(s.WaitForText("Erlös     491.75  Einstand     403.80  Gewinn     +87.95 EUR"));
     s.SendKeys({"M-s"});
     ASSERT_TRUE(s.WaitForTextGone("[Aktie verkaufen]"));
     ASSERT_TRUE(s.WaitForText("AAA111 Alpha AG      10.00     60"));
@@ -85,7 +88,7 @@ TEST_F(BookingEndToEnd, SellBookADividendAndReadTheAccount) {
         }
     }
     s.SendKeys({"Left"});
-    EXPECT_TRUE(s.WaitForText("Keine Buchungen in"));
+    EXPECT_TRUE(s.WaitForText("Keine Buchungen im Jahr " + std::to_string(CurrentYear() - 1)));
     s.SendKeys({"Escape"});
     ASSERT_TRUE(s.WaitForTextGone("[Buchungen]"));
 
@@ -102,13 +105,15 @@ TEST_F(BookingEndToEnd, SellBookADividendAndReadTheAccount) {
     const std::string journal = dir_.Read("Buchungen.csv");
     const std::string date = FormatDate("DD.MM.YYYY", Today());
     EXPECT_EQ(journal,
+              "\xEF\xBB\xBF"
               "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand EUR;"
-              "Gewinn EUR;Tage gehalten\r\n" +
+              "Gewinn EUR;Tage gehalten;Nr;Stück danach\r\n" +
                   date +
                   ";Verkauf;Standard;AAA111;AAA;Alpha AG;40;12,5000;EUR;1,000000;491,75;403,80;"
-                  "87,95;400\r\n" +
+                  "87,95;400;1;60\r\n" +
                   date +
-                  ";Dividende;Standard;AAA111;AAA;Alpha AG;60;;EUR;;30,00;0,00;30,00;400\r\n");
+                  ";Dividende;Standard;AAA111;AAA;Alpha AG;60;;EUR;;30,00;0,00;30,00;400;2;60\r\n");
+    EXPECT_FALSE(dir_.Exists("Buchung.offen"));
     const std::vector<TAktie> records = DecodeRecords(dir_.Read("Depot.Dat"));
     ASSERT_EQ(records.size(), 3u);
     bool found = false;

@@ -1,11 +1,13 @@
 // The command line of the built program, run without a terminal in a program
 // directory of its own (a copy of the executable beside its files).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "core/depot_store.h"
 #include "core_test_util.h"
+#include "platform/program_lock.h"
 #include "process_util.h"
 
 namespace mardun {
@@ -46,18 +48,26 @@ TEST_F(CommandLine, ListExportOfAnExistingDepotEndsTheRun) {
 }
 
 TEST_F(CommandLine, MissingDepotsAndBadNumbers) {
+    const std::string account_usage =
+        "/ejJJJJ - JJJJ = Jahr - Buchungen des Jahres schreiben und beenden, z.B. mardun "
+        "/ej2026\n";
     struct Case {
         const char* arg;
-        const char* output;
+        std::string output;
+        int exit_code;
     } cases[] = {
-        {"/el3", ""},  // depot 3 does not exist: nothing written, nothing said
-        {"/el0", ""},
-        {"/elX", "Fehler beim Exportieren, Parameter ist: /ELX\n"},
-        {"/es", "Fehler beim Exportieren, Parameter ist: /ES\n"},
+        {"/el3", "", 0},  // depot 3 does not exist: nothing written, nothing said
+        {"/el0", "", 0},
+        {"/elX", "Fehler beim Exportieren, Parameter ist: /ELX\n", 0},
+        {"/es", "Fehler beim Exportieren, Parameter ist: /ES\n", 0},
+        // An account needs a year: a usage error.
+        {"/ejabc", account_usage, 1},
+        {"/ej", account_usage, 1},
+        {"/EJ20", account_usage, 1},
     };
     for (const auto& c : cases) {
         const auto r = Run({c.arg});
-        EXPECT_EQ(r.exit_code, 0) << c.arg;
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.arg;
         EXPECT_EQ(r.output, c.output) << c.arg;
     }
     for (const auto& entry : fs::directory_iterator(dir_.Dir())) {
@@ -99,6 +109,37 @@ TEST_F(CommandLine, UsageTextComesAfterTheConfiguration) {
     const auto no_config = Run({"/?"});
     EXPECT_EQ(no_config.exit_code, 1);
     EXPECT_EQ(no_config.output.find("Mardun Parameter:"), std::string::npos);
+}
+
+TEST_F(CommandLine, HelpListsEveryOption) {
+    const auto r = Run({"--help"});
+    EXPECT_EQ(r.exit_code, 0);
+    for (const char* option : {"/nowget", "/w ", "/elx", "/esx", "/ejJJJJ", "--help", "--version"}) {
+        EXPECT_NE(r.output.find(std::string("\n") + option), std::string::npos) << option;
+    }
+}
+
+TEST_F(CommandLine, AccountBesideARunningSessionAndAJournalThatCannotBeRead) {
+    // The account only reads the journal: it runs while a session holds the lock.
+    dir_.Write("Buchungen.csv",
+               "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand "
+               "EUR;Gewinn EUR;Tage gehalten\r\n"
+               "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90\r\n");
+    ASSERT_EQ(TakeProgramLock(dir_.Path("Mardun.Lock"), 0), LockResult::kTaken);
+    const auto beside = Run({"/ej2026"});
+    ReleaseProgramLock();
+    EXPECT_EQ(beside.exit_code, 0) << beside.output;
+    EXPECT_NE(dir_.Read("Buchungen.2026.txt").find("Delta AG"), std::string::npos);
+
+    // A journal that is there but cannot be read is no empty year: exit 3 and a line
+    // naming it, as for "Depot.Dat"; no account file.
+    fs::remove(dir_.Path("Buchungen.csv"));
+    ASSERT_EQ(::mkfifo(dir_.Path("Buchungen.csv").c_str(), 0644), 0);
+    const auto fifo = Run({"/ej2025"});
+    EXPECT_EQ(fifo.exit_code, 3);
+    EXPECT_NE(fifo.output.find("ReadJournal"), std::string::npos) << fifo.output;
+    EXPECT_NE(fifo.output.find("Buchungen.csv"), std::string::npos) << fifo.output;
+    EXPECT_FALSE(dir_.Exists("Buchungen.2025.txt"));
 }
 
 TEST_F(CommandLine, WithoutATerminalTheScreenDoesNotOpen) {

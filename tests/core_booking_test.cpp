@@ -1,7 +1,11 @@
 // Sales, dividends, the journal "Buchungen.csv", the year's account and the overview of
 // all depots: the arithmetic and the files, without a screen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,18 +151,64 @@ Booking DividendOf(BookingDate date, long double amount, const std::string& depo
     return b;
 }
 
-class Journal : public ProgramDirTest {};
+class Journal : public ProgramDirTest {
+  protected:
+    static std::vector<Booking> Read() {
+        std::vector<Booking> out;
+        EXPECT_EQ(ReadJournal(out), 0);
+        return out;
+    }
+};
 
 TEST_F(Journal, LinesOfASaleAndADividend) {
-    const Booking sale = SaleOf(Example(1.0L), {15, 3, 2026}, 40, 12.5L, 7, "Standard", 400);
+    Booking sale = SaleOf(Example(1.0L), {15, 3, 2026}, 40, 12.5L, 7, "Standard", 400);
+    sale.number = 7;
+    sale.units_after = 60;
     EXPECT_EQ(JournalLine(sale),
               "15.03.2026;Verkauf;Standard;AAA111;AAA;Alpha AG;40;12,5000;EUR;1,000000;491,75;"
-              "403,80;87,95;400");
+              "403,80;87,95;400;7;60");
     EXPECT_EQ(JournalLine(DividendOf({2, 5, 2026}, 30, "Zwei", 90)),
-              "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90");
+              "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90;;");
     EXPECT_EQ(JournalHeaderLine(),
               "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand EUR;"
-              "Gewinn EUR;Tage gehalten");
+              "Gewinn EUR;Tage gehalten;Nr;Stück danach");
+}
+
+TEST_F(Journal, NewFileStartsWithAByteOrderMarkAndNumbersTheBookings) {
+    const TAktie a = Example(1.0L);
+    ASSERT_EQ(AppendBooking(SaleOf(a, {15, 3, 2026}, 40, 12.5L, 7, "Standard", 400)), 0);
+    ASSERT_EQ(AppendBooking(DividendOf({2, 5, 2026}, 30, "Zwei", 90)), 0);
+    const std::string bytes = dir_.Read("Buchungen.csv");
+    EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF"
+                          "Datum;Art;",
+                          0),
+              0u);
+    EXPECT_EQ(bytes.find("\xEF\xBB\xBF", 1), std::string::npos);  // never in the middle
+    const std::vector<Booking> back = Read();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].number, 1);
+    EXPECT_EQ(back[1].number, 2);
+
+    // A journal of an older version: no mark, no numbers; one more booking adds no mark
+    // and counts on from the lines that have numbers (none: 1).
+    const std::string old =
+        "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand EUR;"
+        "Gewinn EUR;Tage gehalten\r\n"
+        "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90\r\n";
+    dir_.Write("Buchungen.csv", old);
+    ASSERT_EQ(AppendBooking(DividendOf({4, 5, 2026}, 1.5L, "Zwei", 92)), 0);
+    EXPECT_EQ(dir_.Read("Buchungen.csv"),
+              old + "04.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;1,50;0,00;1,50;92;1;\r\n");
+    ASSERT_EQ(Read().size(), 2u);
+    EXPECT_EQ(Read()[0].number, 0);
+
+    // A line of a later version, with a column this one does not know, is read.
+    dir_.Write("Buchungen.csv", old +
+                                    "03.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;"
+                                    "2,00;0,00;2,00;91;4;50;0,30\r\n");
+    ASSERT_EQ(Read().size(), 2u);
+    EXPECT_EQ(Read()[1].number, 4);
+    EXPECT_EQ(Read()[1].units_after, 50);
 }
 
 TEST_F(Journal, TextCellsAreSafeForSpreadsheets) {
@@ -182,7 +232,7 @@ TEST_F(Journal, TextCellsAreSafeForSpreadsheets) {
         a.Name = c.cp850;
         ASSERT_EQ(AppendBooking(SaleOf(a, {1, 2, 2026}, 1, 12, 0, "Standard", 10)), 0);
     }
-    const std::vector<Booking> back = ReadJournal();
+    const std::vector<Booking> back = Read();
     ASSERT_EQ(back.size(), std::size(cases));
     EXPECT_EQ(back[1].name, "=HYPERLINK(\"x\")");
     EXPECT_EQ(back[5].name, "A;B");
@@ -190,33 +240,71 @@ TEST_F(Journal, TextCellsAreSafeForSpreadsheets) {
     EXPECT_EQ(back[7].name, Cp("Bär & Söhne"));
 }
 
-TEST_F(Journal, ATornLastLineIsIgnoredAndCutBeforeTheNextBooking) {
+TEST_F(Journal, EveryLineEndIsALineEndAndNothingThatParsesIsCut) {
+    const std::string header =
+        "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;Einstand EUR;"
+        "Gewinn EUR;Tage gehalten";
+    const std::string sale =
+        "15.03.2026;Verkauf;Standard;AAA111;AAA;Alpha AG;40;12,5000;EUR;1,000000;491,75;"
+        "403,80;87,95;400";
+    const std::string dividend =
+        "02.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;30,00;0,00;30,00;90";
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t bookings;
+    } cases[] = {
+        {"CR LF", header + "\r\n" + sale + "\r\n" + dividend + "\r\n", 2},
+        {"LF", header + "\n" + sale + "\n" + dividend + "\n", 2},
+        {"CR only", header + "\r" + sale + "\r" + dividend + "\r", 2},
+        {"mixed, blank lines", header + "\r\n\r\n" + sale + "\n\r" + dividend + "\r\n", 2},
+        {"last line without line end", header + "\r\n" + sale + "\r\n" + dividend, 2},
+        {"CR only, last without end", header + "\r" + sale + "\r" + dividend, 2},
+        {"byte-order mark", bom + header + "\r\n" + sale + "\r\n" + dividend, 2},
+        // Not the program's own torn line (no booking was under way): kept, not read.
+        {"last line that is no booking", header + "\r\n" + sale + "\r\n03.05.2026;Verk", 1},
+        {"a date the month does not have",
+         header + "\r\n" + sale + "\r\n31.02.2026" + dividend.substr(10) + "\r\n", 1},
+    };
     const TAktie a = Example(1.0L);
-    ASSERT_EQ(AppendBooking(SaleOf(a, {15, 3, 2026}, 40, 12.5L, 7, "Standard", 400)), 0);
-    ASSERT_EQ(AppendBooking(DividendOf({2, 5, 2026}, 30, "Zwei", 90)), 0);
-    const std::string whole = dir_.Read("Buchungen.csv");
-    EXPECT_EQ(whole.rfind("Datum;", 0), 0u);  // the header once, first
-    EXPECT_EQ(whole.find("Datum;", 1), std::string::npos);
-    // A crash in the middle of the next append.
-    dir_.Write("Buchungen.csv", whole + "03.05.2026;Verkauf;Standard;AAA111;AAA;Al");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(dir_.Path("Mardun.Log").c_str());
+        EXPECT_EQ(ParseJournal(c.bytes).size(), c.bookings);
+        dir_.Write("Buchungen.csv", c.bytes);
+        ASSERT_EQ(Read().size(), c.bookings);
+        if (c.bookings < 2) {
+            EXPECT_NE(dir_.Read("Mardun.Log").find("ist keine Buchung"), std::string::npos);
+        }
+        // The next booking goes behind everything that was there, on a line of its own.
+        ASSERT_EQ(AppendBooking(SaleOf(a, {4, 5, 2026}, 1, 12, 0, "Standard", 10)), 0);
+        const std::string after = dir_.Read("Buchungen.csv");
+        EXPECT_EQ(after.substr(0, c.bytes.size()), c.bytes);
+        const std::vector<Booking> back = Read();
+        ASSERT_EQ(back.size(), c.bookings + 1);
+        EXPECT_EQ(back.back().date, (BookingDate{4, 5, 2026}));
+        EXPECT_EQ(back.back().number, 1);
+    }
+    // Leap days are days.
+    EXPECT_EQ(ParseJournal(header + "\r\n29.02.2024" + dividend.substr(10)).size(), 1u);
+    EXPECT_EQ(ParseJournal(header + "\r\n29.02.2100" + dividend.substr(10)).size(), 0u);
+    EXPECT_NE(dir_.Read("Mardun.Log").find("kein Datum: 29.02.2100"), std::string::npos);
+}
 
-    std::vector<Booking> back = ReadJournal();
-    ASSERT_EQ(back.size(), 2u);
-    EXPECT_EQ(back[0].kind, BookingKind::kSale);
-    // Numbers are read as 6-byte reals.
-    EXPECT_NEAR(static_cast<double>(back[0].erloes), 491.75, 1e-9);
-    EXPECT_NEAR(static_cast<double>(back[0].einstand), 403.80, 1e-9);
-    EXPECT_NEAR(static_cast<double>(back[0].gewinn), 87.95, 1e-9);
-    EXPECT_EQ(back[0].kurs, 12.5L);
-    EXPECT_EQ(back[0].tage, 400);
-    EXPECT_EQ(back[1].kind, BookingKind::kDividend);
-    EXPECT_EQ(back[1].gewinn, 30);
-    EXPECT_NE(dir_.Read("Mardun.Log").find("ohne Zeilenende"), std::string::npos);
-
-    ASSERT_EQ(AppendBooking(DividendOf({4, 5, 2026}, 1.5L, "Zwei", 92)), 0);
-    EXPECT_EQ(dir_.Read("Buchungen.csv"),
-              whole + "04.05.2026;Dividende;Zwei;DDD444;;Delta AG;50;;EUR;;1,50;0,00;1,50;92\r\n");
-    EXPECT_EQ(ReadJournal().size(), 3u);
+TEST_F(Journal, AJournalThatCannotBeReadIsNoEmptyYear) {
+    ASSERT_EQ(::mkfifo(dir_.Path("Buchungen.csv").c_str(), 0644), 0);
+    std::vector<Booking> out;
+    EXPECT_EQ(ReadJournal(out), EINVAL);
+    EXPECT_THROW(ExportAccount(2026, ""), FatalError);
+    EXPECT_FALSE(dir_.Exists("Buchungen.2026.txt"));
+    ::unlink(dir_.Path("Buchungen.csv").c_str());
+    std::filesystem::create_directory(dir_.Path("Buchungen.csv"));
+    EXPECT_EQ(ReadJournal(out), EISDIR);
+    // Missing is empty.
+    std::filesystem::remove(dir_.Path("Buchungen.csv"));
+    EXPECT_EQ(ReadJournal(out), 0);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST_F(Journal, AccountOfAYearOverTwoDepots) {
@@ -237,7 +325,7 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
     };
     for (const Booking& b : bookings) ASSERT_EQ(AppendBooking(b), 0);
 
-    const YearAccount y = ComputeYearAccount(ReadJournal(), 2026, 365);
+    const YearAccount y = ComputeYearAccount(Read(), 2026, 365);
     ASSERT_EQ(y.bookings.size(), 5u);
     EXPECT_EQ(y.bookings[0].date, (BookingDate{15, 3, 2026}));
     EXPECT_EQ(y.bookings[4].date, (BookingDate{3, 9, 2026}));
@@ -264,7 +352,9 @@ TEST_F(Journal, AccountOfAYearOverTwoDepots) {
     const std::string text = dir_.Read("Buchungen.2026.txt");
     EXPECT_EQ(text.rfind("Buchungen 2026\r\n\r\nDatum      Art       Depot     Name", 0), 0u);
     EXPECT_NE(text.find("Verkaufsgebühren:            23.50\r\n"), std::string::npos);
-    EXPECT_EQ(ComputeYearAccount(ReadJournal(), 2024, 365).bookings.size(), 0u);
+    EXPECT_EQ(ComputeYearAccount(Read(), 2024, 365).bookings.size(), 0u);
+    EXPECT_EQ(AccountText(ComputeYearAccount(Read(), 2024, 365), 365)[3],
+              "Keine Buchungen im Jahr 2024");
 }
 
 TEST_F(Journal, OverviewMatchesTheTotalsOfEachDepotAndChangesNothing) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/depot_store.h"
@@ -146,6 +147,47 @@ TEST_F(SafeFiles, ProgramLockIsExclusiveAcrossProcesses) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ReleaseProgramLock();
     EXPECT_TRUE(std::filesystem::exists(path));  // never deleted
+}
+
+// Whatever is at the lock name, a start either holds the lock on the one regular file
+// there or learns why it cannot: a symlink, FIFO or socket is replaced (its target left
+// alone), and the replacement locks as any lock file does.
+TEST_F(SafeFiles, ProgramLockIsNeverTakenBesideTheLockFile) {
+    namespace fs = std::filesystem;
+    const std::string path = dir_.Path("Mardun.Lock");
+    dir_.Write("victim", "precious");
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } odd[] = {
+        {"dangling symlink", [&] { fs::create_symlink(dir_.Path("nowhere"), path); }},
+        {"symlink to a file", [&] { fs::create_symlink(dir_.Path("victim"), path); }},
+        {"symlink to a directory", [&] { fs::create_directory_symlink(dir_.Dir(), path); }},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+    };
+    for (const auto& c : odd) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        c.plant();
+        ASSERT_EQ(TakeProgramLock(path, 0), LockResult::kTaken);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_EQ(dir_.Read("victim"), "precious");
+        EXPECT_FALSE(fs::exists(dir_.Path("nowhere")));
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(TakeProgramLock(path, 100) == LockResult::kHeld ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ReleaseProgramLock();
+    }
+
+    // A directory at the name cannot be a lock file, and is not removed.
+    fs::remove(path);
+    fs::create_directory(path);
+    int error = 0;
+    EXPECT_EQ(TakeProgramLock(path, 0, &error), LockResult::kUnavailable);
+    EXPECT_EQ(error, EISDIR);
+    EXPECT_TRUE(fs::is_directory(path));
 }
 
 }  // namespace

@@ -94,8 +94,10 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     EXPECT_TRUE(s.Row(5).starts_with("│CCC333 Gamma AG      12.50     10")) << s.Row(5);
     EXPECT_TRUE(fs::exists(dir_.Path("WGet.Cmd")));
 
-    // Enter: change it, 20 units; Esc in a second visit keeps them.
-    ASSERT_TRUE(s.PressEach({"Down", "Down", "Enter"}));
+    // The bar stands on the new holding: Enter changes it, 20 units; Esc in a second
+    // visit keeps them.
+    EXPECT_TRUE(s.WaitForText("Name: Gamma AG")) << s.Capture();
+    s.SendKeys({"Enter"});
     ASSERT_TRUE(s.WaitForText("[Aktie ändern]"));
     s.SendKeys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"});
     s.SendText("20");
@@ -236,10 +238,12 @@ TEST_F(DialogsEndToEnd, EveryDialogKeyAndTheFilesAfterAltX) {
     EXPECT_EQ(dir_.Read("Depot.kq").size(), 9u * 41u);
 }
 
-// A bad number in the form, typed as a user types it: the reason stands in the field's
-// hint line and the cursor stays in the field, whichever key tries to leave it or to
-// save; the corrected form saves what the user meant ("1.234,56" is 1234.56).
-TEST_F(DialogsEndToEnd, ABadNumberIsRefusedWhereItIsTyped) {
+// Refusals in the form, typed as a user types them: the reason stands in the field's
+// hint line (the name's in the form's last line) and the cursor stays in the field,
+// whichever key tries to leave it or to save. The refused text comes back selected, so
+// the correction typed straight away replaces it (no "2,51.000"); the corrected form
+// saves what the user meant ("1.234,56" is 1234.56).
+TEST_F(DialogsEndToEnd, ABadValueIsRefusedWhereItIsTypedAndTheCorrectionReplacesIt) {
     TmuxOptions options;
     options.dir = dir_.Dir();
     TmuxSession s({dir_.Path("mardun")}, options);
@@ -250,33 +254,39 @@ TEST_F(DialogsEndToEnd, ABadNumberIsRefusedWhereItIsTyped) {
 
     // The form is 75 × 14 and centred: field f is on screen row 5 + f, from column 17
     // (tmux counts from 0).
+    const std::string today = FormatDate("DD.MM.YYYY", Today());
+    const std::string tomorrow = FormatDate("DD.MM.YYYY", Today() + 1);
     struct Refusal {
         int field;
-        int tabs;  // from where the cursor stands
-        const char* typed;
-        const char* reason;
+        int tabs;           // from where the cursor stands
+        std::string typed;  // after Alt-Y has cleared the field
+        std::string reason;
+        int reason_row;
+        std::string correction;  // typed at once, without clearing the field
     };
     const Refusal refusals[] = {
-        {5, 4, "abc", "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56"},
-        {8, 2, "1.000", "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)"},
+        {4, 3, "", "Kein Name - bitte einen Namen eingeben", 13, "Alpha AG"},
+        {5, 0, "abc", "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56", 5, "1.234,56"},
+        {7, 1, tomorrow, "Kaufdatum in der Zukunft - spätestens " + today, 7, "1.2.2001"},
+        {8, 0, "1.000", "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)", 8, "7"},
     };
-    const char* corrections[] = {"1.234,56", "7"};
-    for (std::size_t i = 0; i < std::size(refusals); ++i) {
-        const Refusal& r = refusals[i];
-        SCOPED_TRACE(r.typed);
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.reason);
         const std::string row = std::to_string(5 + r.field - 1);
         s.SendKeys(std::vector<std::string>(static_cast<std::size_t>(r.tabs), "Tab"));
         s.SendKeys({"M-y"});  // clears the field
         s.SendText(r.typed);
         s.SendKeys({"Tab"});
         ASSERT_TRUE(s.WaitForText(r.reason)) << s.Capture();
-        const std::string line = s.Row(5 + r.field);
-        EXPECT_NE(line.find(std::string(r.typed) + " "), std::string::npos) << line;
+        EXPECT_NE(s.Row(5 + r.reason_row).find(r.reason), std::string::npos) << s.Capture();
+        if (!r.typed.empty()) {
+            EXPECT_NE(s.Row(5 + r.field).find(r.typed + " "), std::string::npos) << s.Capture();
+        }
         const std::string cursor = s.Format("#{cursor_x},#{cursor_y}");
         EXPECT_TRUE(cursor.ends_with("," + row)) << cursor;
         const int x = std::atoi(cursor.c_str());
         EXPECT_GE(x, 16);
-        EXPECT_LT(x, 26) << "inside the field's ten cells";
+        EXPECT_LT(x, 16 + (r.field == 4 ? 60 : 10)) << "inside the field";
 
         // Neither Ctrl-Enter (Ctrl-J here) nor Alt-S saves; the form and the reason stay.
         // The help of F1 behind them shows that both were read before it.
@@ -288,13 +298,11 @@ TEST_F(DialogsEndToEnd, ABadNumberIsRefusedWhereItIsTyped) {
         EXPECT_TRUE(s.WaitForText("[Aktie ändern]"));
         EXPECT_TRUE(s.WaitForText(r.reason));
         EXPECT_EQ(s.Format("#{cursor_y}"), row) << s.Format("#{cursor_x},#{cursor_y}");
-        EXPECT_EQ(DecodeRecords(dir_.Read("Depot.Dat")).size(), 3u);
         EXPECT_EQ(FileImages(),
                   (std::vector<std::string>{Image(alpha_), Image(beta_), Image(zeta_)}))
             << "nothing saved";
 
-        s.SendKeys({"M-y"});
-        s.SendText(corrections[i]);
+        s.SendText(r.correction);
         s.SendKeys({"Tab"});
         ASSERT_TRUE(s.WaitForTextGone(r.reason)) << s.Capture();
     }
@@ -306,6 +314,7 @@ TEST_F(DialogsEndToEnd, ABadNumberIsRefusedWhereItIsTyped) {
 
     TAktie changed = alpha_;
     changed.Stueckpreis = 1234.56L;
+    changed.Kaufdatum = DayNumber(1, 2, 2001);
     changed.Stueckzahl = 7;
     EXPECT_EQ(FileImages(), (std::vector<std::string>{Image(changed), Image(beta_), Image(zeta_)}));
 }

@@ -164,51 +164,114 @@ TEST_F(DialogsHolding, EachFieldIsConvertedAndCheckedWhenLeft) {
 }
 
 // A refused text keeps the cursor in its field, whichever key tried to leave it, and
-// says why where the field's hint stands; a good text then puts the hint back.
+// says why where the field's hint stands (for the name, which fills its row, where the
+// form's own hint stands). The text comes back selected, so that the right text typed
+// at once replaces it; then the hint is back.
 TEST_F(DialogsHolding, ARefusedFieldSaysWhyAndKeepsTheForm) {
+    const std::string tomorrow = FormatDate("DD.MM.YYYY", Today() + 1);
+    const std::string future =
+        "Kaufdatum in der Zukunft - spätestens " + FormatDate("DD.MM.YYYY", Today());
     struct Case {
         int field;
-        const char* typed;
-        const char* reason;
+        std::string typed;  // empty: the field is cleared
+        std::string reason;
+        int reason_row;
         int hint_col;
         const char* hint;  // back after the good text
+        const char* good;
+        const char* shown;  // the field's first ten cells after the good text
+        bool up_refused;    // an empty name may be left upwards: the save asks for it
     };
+    const std::string no_amount = "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56";
     const Case cases[] = {
-        {5, "12x", "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56", 25, ""},
-        {8, "1.000", "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)", 25, ""},
-        {7, "31.02.2001", "Kein Datum - TT.MM.JJJJ, z.B. 05.06.2024", 25, "Kaufdatum"},
-        {9, "4,9O", "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56", 25, "EUR"},
+        {5, "12x", no_amount, 5, 25, "", "5", "      5.00", true},
+        {8, "1.000", "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)", 8, 25, "", "2", "         2",
+         true},
+        {7, "31.02.2001", "Kein Datum - TT.MM.JJJJ, z.B. 05.06.2024", 7, 25, "Kaufdatum",
+         "1.2.2001", "01.02.2001", true},
+        {7, tomorrow, future, 7, 25, "Kaufdatum", "1.2.2001", "01.02.2001", true},
+        {9, "4,9O", no_amount, 9, 25, "EUR", "5", "      5.00", true},
+        {4, "", "Kein Name - bitte einen Namen eingeben", 13, 27,
+         "Eingabe mit Strg-Enter speichern, Esc = Abbruch", "VW", "VW        ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        const int hint_width = 74 - c.hint_col;  // to the window's right edge
         ResetDepotStore();
         InitWindows();
         SetUp();
+        const AktieImage before = Holding(1).Encode();
         TabTo(c.field);
-        Type(c.typed);
-        // Neither the next field, nor saving, nor the previous field leaves it.
-        Keys({kTab, kCtrlEnter, kAltS, ScanKey(kKeyUp)});
+        if (c.typed.empty()) {
+            Keys({ScanKey(kKeyAltY)});
+        } else {
+            Type(c.typed);
+        }
+        // Neither the next field, nor saving, nor (mostly) the previous field leaves it.
+        Keys({kTab, kCtrlEnter, kAltS});
+        if (c.up_refused) Keys({ScanKey(kKeyUp)});
+        const int beeps = ToneCount();
         RUN_UNTIL_KEYS_END(HoldingDialog(1));
+        EXPECT_GE(ToneCount(), beeps + 3);
         const std::string reason = Cp(c.reason);
-        EXPECT_EQ(WinText(75, 14, c.hint_col, c.field, static_cast<int>(reason.size())), reason);
-        EXPECT_EQ(WinCell(75, 14, c.hint_col, c.field).attr, Config.ColorWarn);
+        EXPECT_EQ(WinText(75, 14, c.hint_col, c.reason_row, static_cast<int>(reason.size())),
+                  reason);
+        EXPECT_EQ(WinCell(75, 14, c.hint_col, c.reason_row).attr, Config.ColorWarn);
         EXPECT_EQ(console_->CursorRow(), 5 + c.field) << "the cursor stays in the field";
         EXPECT_FALSE(WindowStack().empty()) << "the form is still open";
+        EXPECT_EQ(Holding(1).Encode(), before) << "the record keeps what it had";
+        const std::uint8_t selected = Config.FieldColor ^ Config.ColorInvers;
+        EXPECT_EQ(WinCell(75, 14, 14, c.field).attr,
+                  c.typed.empty() ? Config.FieldColor : selected);
 
-        // Cleared and typed right, the field is left and its hint is back.
+        // The good text typed straight away replaces the refused one; the hint is back.
         ResetDepotStore();
         InitWindows();
         SetUp();
         TabTo(c.field);
-        Type(c.typed);
-        Keys({kTab, ScanKey(kKeyAltY)});
-        Type(c.field == 7 ? "1.2.2001" : "5");
+        if (c.typed.empty()) {
+            Keys({ScanKey(kKeyAltY)});
+        } else {
+            Type(c.typed);
+        }
+        Keys({kTab});
+        Type(c.good);
         console_->PushKey(kTab);
         RUN_UNTIL_KEYS_END(HoldingDialog(1));
-        const std::string after = WinText(75, 14, c.hint_col, c.field, 49);
-        EXPECT_EQ(after, Cp(c.hint) + std::string(49 - Cp(c.hint).size(), ' '));
+        EXPECT_EQ(FieldCells(c.field, 10), c.shown);
+        const std::string hint = Cp(c.hint);
+        EXPECT_EQ(WinText(75, 14, c.hint_col, c.reason_row, hint_width),
+                  hint + std::string(static_cast<std::size_t>(hint_width) - hint.size(), ' '));
         EXPECT_EQ(console_->CursorRow(), 5 + c.field + 1) << "on in the next field";
     }
+}
+
+// A new holding is not saved without a name, from whichever field the save comes: the
+// form goes to the name and says why. Going up from the empty name is allowed.
+TEST_F(DialogsHolding, ANewHoldingNeedsAName) {
+    Type("IBM");
+    Keys({kAltS});  // refused: on to the name
+    Keys({ScanKey(kKeyUp)});
+    Type("N");           // Börse
+    Keys({kCtrlEnter});  // refused again
+    Type("IBM Corp.");
+    Keys({kAltS});
+    const int beeps = ToneCount();
+    EXPECT_TRUE(HoldingDialog(0));
+    EXPECT_EQ(console_->ScriptLeft(), 0u);
+    EXPECT_EQ(ToneCount(), beeps + 2 * 2) << "two refusals, each with the two tones of a beep";
+    ASSERT_EQ(HoldingCount(), 2);
+    EXPECT_EQ(Holding(2).WKN, "IBM");
+    EXPECT_EQ(Holding(2).Boerse, "N");
+    EXPECT_EQ(Holding(2).Name, "IBM Corp.");
+
+    // A record from an older version with its purchase in the future is not saved
+    // either: the form goes to the date.
+    Holding(1).Kaufdatum = Today() + 10;
+    Keys({kAltS});
+    RUN_UNTIL_KEYS_END(HoldingDialog(1));
+    EXPECT_EQ(console_->CursorRow(), 5 + 7);
+    EXPECT_EQ(WinText(75, 14, 25, 7, 24), "Kaufdatum in der Zukunft");
 }
 
 TEST_F(DialogsHolding, FieldLoopWrapsAtBothEnds) {
@@ -273,6 +336,7 @@ TEST_F(DialogsHolding, SavingANewHolding) {
         Type("555555");
         Keys({kTab, kTab, kTab});
         if (c.stueck_typed != 0) {
+            Type("Alte AG");  // the name must not be empty on the way past it
             Keys({kTab, kTab, kTab, kTab});
             Type(std::to_string(c.stueck_typed));
             Keys({ScanKey(kKeyUp), ScanKey(kKeyUp), ScanKey(kKeyUp), ScanKey(kKeyUp)});
@@ -312,9 +376,11 @@ TEST_F(DialogsHolding, EmptyCurrencyBecomesTheConfiguredOneOrEuro) {
         Holdings.resize(1);
         Config.Waehrung = c.configured;
         Type("IBM");
+        TabTo(4);
+        Type("IBM Corp.");
         if (c.blank_typed) {
-            TabTo(6);
-            Type(" ");  // the first key replaces the proposal
+            Keys({kTab, kTab});  // from the name to the currency
+            Type(" ");           // the first key replaces the proposal
         }
         console_->PushKey(kAltS);
         EXPECT_TRUE(HoldingDialog(0));
@@ -378,6 +444,8 @@ TEST_F(DialogsHolding, TheListGrowsPast500Places) {
     DepotName(4) = "Vier";
     while (HoldingCount() < 500) AppendHolding(Holding(1));
     Type("NEU");
+    TabTo(4);
+    Type("Neue AG");
     Keys({kAltS});
     EXPECT_TRUE(HoldingDialog(0));
     EXPECT_EQ(HoldingCount(), 501);

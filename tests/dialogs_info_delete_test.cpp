@@ -23,7 +23,6 @@ TEST_F(DialogsInfo, ShowsDistancesToHighAndLowAndWaitsForAKey) {
     a.Faktor = 2.0L;
     a.Stueckzahl = 10;
     AppendHolding(a);
-    Config.DiskretMode = true;  // the window shows amounts all the same
     const std::vector<Cell> before = AllCells();
 
     RUN_UNTIL_KEYS_END(InfoWindow(1));

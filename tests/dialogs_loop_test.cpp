@@ -113,7 +113,30 @@ void TypeText(SnapshotConsole* console, const std::string& utf8) {
     console->PushText(Cp(utf8));
 }
 
-TEST_F(DialogsLoop, EinfgAddsAHoldingSavesAndRedrawsFromTheTop) {
+// A and G on a watch-only line open no form: a line says why, and a key closes it.
+TEST_F(DialogsLoop, SellAndDividendOnAWatchOnlyLineSayWhyNot) {
+    Holding(2).Beobachten = true;
+    console_->PushKeys({kDown, CharKey('A'), CharKey('x'), CharKey('G'), CharKey('x'), kAltX});
+    RunMainScreen();
+    EXPECT_EQ(console_->ScriptLeft(), 0u);
+    std::vector<std::string> shown;
+    for (const Snapshot& shot : console_->snapshots) {
+        if (shot.windows == 0) continue;
+        EXPECT_EQ(shot.windows, 1);
+        for (const char* line : {"Beobachtete Aktie: kein Bestand zum Verkaufen",
+                                 "Beobachtete Aktie: kein Bestand für eine Dividende"}) {
+            if (shot.text.find(line) != std::string::npos) shown.emplace_back(line);
+        }
+    }
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Beobachtete Aktie: kein Bestand zum Verkaufen",
+                                        "Beobachtete Aktie: kein Bestand für eine Dividende"}));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("Buchungen.csv")));
+    EXPECT_EQ(MainView.CurrentIndex, 2);
+}
+
+// The bar goes to the holding just bought, last in the list, and the panel shows it.
+TEST_F(DialogsLoop, EinfgAddsAHoldingSavesAndPutsTheBarOnIt) {
     console_->PushKeys({ScanKey(kKeyDown), ScanKey(kKeyIns)});
     TypeText(console_, "DDD");
     console_->PushKeys({kTab, kTab, kTab});
@@ -124,7 +147,11 @@ TEST_F(DialogsLoop, EinfgAddsAHoldingSavesAndRedrawsFromTheTop) {
     EXPECT_EQ(FileSummary(),
               (std::vector<std::string>{"AAA/1", "BBB/1", "CCC/1", "DDD/1", "XXX/3"}));
     EXPECT_TRUE(std::filesystem::exists(dir_.Path("WGet.Cmd")));
-    EXPECT_EQ(MainView.CurrentIndex, 1);
+    EXPECT_EQ(MainView.CurrentIndex, 4);
+    EXPECT_EQ(ListAttr(20, 4), Config.ColorNormal ^ Config.ColorInvers);
+    EXPECT_EQ(ListAttr(20, 1), Config.ColorNormal);
+    EXPECT_EQ(ListAttr(20, 2), Config.ColorNormal);
+    EXPECT_EQ(ToUtf8(Text(2, 15, 20)), "       Name: Neue AG");
     EXPECT_EQ(ToUtf8(Text(2, 24, 25)), "Depotwert Kauf:   3000.00");  // the new one cost 0
 }
 
@@ -132,6 +159,8 @@ TEST_F(DialogsLoop, EinfgWithASortOrderKeepsTheNewHoldingLastUntilTheNextLoad) {
     Config.SortMode = 1;
     console_->PushKey(ScanKey(kKeyIns));
     TypeText(console_, "000");
+    console_->PushKeys({kTab, kTab, kTab});
+    TypeText(console_, "Null AG");
     console_->PushKeys({kAltS, kAltX});
     RunMainScreen();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"AAA", "BBB", "CCC", "000"}));

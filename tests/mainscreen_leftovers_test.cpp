@@ -73,8 +73,9 @@ class LeftoversTest : public MainScreenTest {
     }
 };
 
-// The empty depot shows its totals' percentage one column further right; back in a
-// depot with holdings that column must not keep the empty depot's last "0".
+// The empty depot says how to start where the day's change stands, and its zero
+// percentage keeps a blank before the frame; back in a depot with holdings nothing of
+// either may stay.
 TEST_F(LeftoversTest, AnEmptyDepotVisitedAndLeft) {
     TAktie gain = MakeHolding("716460", "SAP AG Vz.");
     gain.Kurs = 138.9L;  // +38.90 %

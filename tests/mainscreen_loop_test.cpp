@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "core/config.h"
+#include "core/journal.h"
 #include "core/program_dir.h"
 #include "core/real48.h"
 #include "core/sorting.h"
@@ -143,6 +144,83 @@ TEST_F(LoopTest, SpaceTogglesDiscreetModeAndReturnsToTheTop) {
     EXPECT_FALSE(Config.DiskretMode);
     EXPECT_EQ(Text(29, 3, 6), "    10");
     EXPECT_EQ(Text(65, 20, 4), "oder");
+}
+
+// Discreet mode hides the amounts in every window that shows money, as the table does:
+// the year's account (B), the info window (I) and the overview (U) keep dates, names,
+// percentages. Without it, an amount too wide for its column in B is stars across it.
+TEST_F(LoopTest, DiscreetModeHidesTheAmountsInTheWindowsToo) {
+    TAktie a = MakeHolding("716460", "SAP AG Vz.");
+    a.Hoechstkurs = 120;
+    a.Tiefstkurs = 88;
+    WriteDepots({a}, 1);
+    Config.Steuerfrei = 365;
+    const std::int32_t year = CurrentYear();
+    Booking sale;
+    sale.date = {15, 3, year};
+    sale.depot = "Mein Depot";
+    sale.wkn = "716460";
+    sale.name = "SAP AG Vz.";
+    sale.units = 100000;
+    sale.kurs = 123.456789L;
+    sale.waehrung = "EUR";
+    sale.faktor = 1;
+    sale.erloes = 12345678.9L;  // eleven characters: wider than the column
+    sale.einstand = 10000000;
+    sale.gewinn = 2345678.9L;
+    sale.tage = 400;
+    Booking dividend;
+    dividend.date = {2, 5, year};
+    dividend.kind = BookingKind::kDividend;
+    dividend.depot = "Mein Depot";
+    dividend.wkn = "716460";
+    dividend.name = "SAP AG Vz.";
+    dividend.units = 10;
+    dividend.waehrung = "EUR";
+    dividend.erloes = 31.5L;
+    dividend.gewinn = 31.5L;
+    dividend.tage = 90;
+    ASSERT_EQ(AppendBooking(sale), 0);
+    ASSERT_EQ(AppendBooking(dividend), 0);
+
+    console_->PushKeys({CharKey(' '), CharKey('B'), kEsc, CharKey('I'), CharKey('x'), CharKey('U'),
+                        CharKey('x'), CharKey(' '), CharKey('B'), kEsc, kAltX});
+    RunMainScreen();
+    EXPECT_EQ(console_->ScriptLeft(), 0u);
+    std::vector<std::string> windows;
+    for (const Snapshot& shot : console_->snapshots) {
+        if (shot.windows > 0) windows.push_back(shot.text);
+    }
+    ASSERT_EQ(windows.size(), 4u);
+    const auto masked = [year](std::string text) {
+        const std::string y = std::to_string(year);
+        for (std::size_t at = text.find(y); at != std::string::npos; at = text.find(y, at)) {
+            text.replace(at, y.size(), "JJJJ");
+        }
+        return text;
+    };
+    ExpectGolden("account_discreet.txt", masked(windows[0]));
+
+    // The line of the screen text that holds needle.
+    const auto line_of = [](const std::string& text, const std::string& needle) {
+        const std::size_t at = text.find(needle);
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = text.rfind('\n', at) + 1;  // npos + 1 is the start
+        return text.substr(from, text.find('\n', at) - from);
+    };
+    const std::string high = line_of(windows[1], "Abweichung von Höchstkurs:");
+    EXPECT_NE(high.find("Höchstkurs:     -8.33%     "), std::string::npos) << windows[1];
+    EXPECT_EQ(high.find("EUR"), std::string::npos) << high;
+    const std::string& overview = windows[2];
+    EXPECT_NE(
+        overview.find("Mein Depot" + std::string(8 + 11 + 1 + 11 + 1 + 11, ' ') + "  +10.00%"),
+        std::string::npos)
+        << overview;
+
+    const std::string& plain = windows[3];
+    EXPECT_NE(plain.find("100000 ********** **********"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("Gewinne:      2345678.90"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("    10      31.50     +31.50"), std::string::npos) << plain;
 }
 
 TEST_F(LoopTest, CommandsOnTheCurrentHoldingDoNothingInAnEmptyDepot) {
@@ -487,6 +565,25 @@ TEST_F(OnlineLoopTest, OnlineRunSaysWhatItGot) {
     EXPECT_EQ(named, 2u);
     ReadAktien(3);
     EXPECT_EQ(static_cast<long double>(Holding(1).Kurs), RoundReal48(123.45L));
+}
+
+// The list is drawn anew under the online run's window; the mark that more holdings
+// lie below stays on the frame while the window waits.
+TEST_F(LoopTest, TheScrollMarkStaysUnderTheOnlineWindow) {
+    std::vector<TAktie> all;
+    for (int i = 1; i <= 12; ++i) all.push_back(MakeHolding(std::to_string(100 + i), "Aktie"));
+    WriteDepots(all, 1);
+    dir_.Write("WGet.Cmd", ":\n");
+    console_->PushKeys({CharKey('w'), CharKey(' '), kAltX});
+    RunMainScreen();
+    const auto& shots = console_->snapshots;
+    const auto window =
+        std::find_if(shots.begin(), shots.end(), [](const Snapshot& s) { return s.windows == 1; });
+    ASSERT_NE(window, shots.end());
+    ASSERT_NE(window->text.find("[Online]"), std::string::npos) << window->text;
+    std::size_t row_start = 0;
+    for (int row = 1; row < 4; ++row) row_start = window->text.find('\n', row_start) + 1;
+    EXPECT_EQ(window->text.substr(row_start, 3), "▼") << window->text;
 }
 
 TEST_F(LoopTest, AfterDepotDialogSavesOnlyWhenTheDepotChanged) {

@@ -360,10 +360,11 @@ TEST_F(TableTest, TotalsOfLossesAndOfAWatchOnlyDepot) {
     Holding(1).Beobachten = true;
     DrawTotals();
     EXPECT_EQ(ToUtf8(Text(2, 23, 45)), "Veränderung Vortag: ±0.00% (±0.00 EUR)       ");
-    // Without a purchase value the percentage moves one column to the right.
-    EXPECT_EQ(ToUtf8(Text(2, 24, 78)),
-              "Depotwert Kauf:      0.00 Ist:      0.00 GewinnE:     ±0.00 Gewinn%:     ±0.00");
-    EXPECT_EQ(AttrAt(79, 24), Config.ColorPlus);
+    // Without a purchase value the percentage is zero in its usual place: a blank stays
+    // between it and the frame.
+    EXPECT_EQ(ToUtf8(Text(2, 24, 79)),
+              "Depotwert Kauf:      0.00 Ist:      0.00 GewinnE:     ±0.00 Gewinn%:    ±0.00 │");
+    EXPECT_EQ(AttrAt(78, 24), Config.ColorPlus);
     EXPECT_EQ(AttrAt(22, 23), Config.ColorPlus);
 }
 

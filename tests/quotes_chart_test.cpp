@@ -2,14 +2,21 @@
 // field of an answer becomes in a holding, and what a bad answer leaves alone.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "core/config.h"
 #include "core/depot_store.h"
+#include "core/log.h"
 #include "core/real48.h"
+#include "quotes/answer_checks.h"
 #include "quotes/chart_quotes.h"
 #include "quotes/read_quotes.h"
 #include "quotes_chart_answers.h"
@@ -203,6 +210,222 @@ TEST_F(ChartQuotesTest, ReferenceRates) {
     }
 }
 
+TEST_F(ChartQuotesTest, BoundsOfAPlausibleValue) {
+    const long double smallest = std::ldexp(1.0L, -128);  // the 6-byte real's least
+    const struct {
+        long double v;
+        bool price, rate;
+    } values[] = {
+        {231.45L, true, true},
+        {0, false, false},
+        {-5, false, false},
+        {1e-300L, false, false},  // becomes 0 when stored
+        {smallest, true, false},
+        {smallest / 2, false, false},
+        {Real48::Max(), true, false},
+        {Real48::Max() * 2, false, false},
+        {std::numeric_limits<long double>::infinity(), false, false},
+        {std::numeric_limits<long double>::quiet_NaN(), false, false},
+        {0.000001L, true, false},  // a price of a millionth can be meant, a rate not
+        {0.33L, true, true},       // Kuwaiti dinar per euro
+        {1000000, true, true},     // Iranian rial per euro on the free market
+        {1e8L, true, false},
+    };
+    for (const auto& c : values) {
+        SCOPED_TRACE(static_cast<double>(c.v));
+        EXPECT_EQ(PlausiblePrice(c.v), c.price);
+        EXPECT_EQ(PlausibleRate(c.v), c.rate);
+    }
+
+    const std::int64_t now = 1781600000;  // 16.06.2026
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* name;
+        std::int64_t t, now, previous;
+        bool ok;
+    } times[] = {
+        {"an hour ago", now - 3600, now, 0, true},
+        {"a day ahead", now + 86400, now, 0, true},
+        {"more than a day ahead", now + 86401, now, 0, false},
+        {"in 2100", 4102444800, now, 0, false},
+        {"1.1.1980", 315532800, now, 0, true},
+        {"1979", 315532799, now, 0, false},
+        {"negative", -1, now, 0, false},
+        {"the largest time", max, now, 0, false},
+        {"a clock at the end of time", now, max, 0, false},
+        {"as old as the holding's quote", now - 60, now, now - 60, true},
+        {"older than the holding's quote", 489000000, now, now - 60, false},
+    };
+    for (const auto& c : times) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlausibleQuoteTime(c.t, c.now, c.previous), c.ok);
+    }
+}
+
+// Answers that are well formed but cannot be meant: a price or time refused takes the
+// whole answer, another value refused is left out; either way the notes say which.
+TEST_F(ChartQuotesTest, ValuesThatCannotBeMeant) {
+    struct Case {
+        const char* name;
+        ChartAnswerFields fields;
+        bool answer;
+        std::optional<long double> vortag = std::nullopt, hoch = std::nullopt, tief = std::nullopt;
+    };
+    const auto with = [](auto change) {
+        ChartAnswerFields f;
+        change(f);
+        return f;
+    };
+    const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const Case cases[] = {
+        {"price 1e-300", with([](auto& f) { f.price = 1e-300; }), false},
+        {"negative price", with([](auto& f) { f.price = -13.5; }), false},
+        {"time in 2100", with([](auto& f) { f.time = 4102444800; }), false},
+        {"time before 1980", with([](auto& f) { f.time = 300000000; }), false},
+        {"previous close 0", with([](auto& f) { f.chart_previous_close = 0; }), true, std::nullopt,
+         233.0L, 229.5L},
+        {"previous close -5", with([](auto& f) { f.chart_previous_close = -5; }), true,
+         std::nullopt, 233.0L, 229.5L},
+        {"day range -1 / -1000", with([](auto& f) {
+             f.high = -1;
+             f.low = -1000;
+         }),
+         true, 200.0L, std::nullopt, std::nullopt},
+        {"a bar at the largest time stamp", with([max](auto& f) {
+             f.bars = {{June2024(0, 7), 228.70}, {max, 5.0}};
+         }),
+         true, 228.70L, 233.0L, 229.5L},
+        {"a bar's close of 1e-300", with([](auto& f) {
+             f.bars = {{June2024(-1, 7), 227.20}, {June2024(0, 7), 1e-300}};
+         }),
+         true, 227.20L, 233.0L, 229.5L},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> notes;
+        const std::optional<ChartQuote> q = ParseChartAnswer(ChartAnswer(c.fields), &notes);
+        ASSERT_EQ(q.has_value(), c.answer);
+        const bool left_out = !c.answer || !c.vortag || !c.hoch || !c.tief;
+        // A bar is no field of its own: one left out needs no note.
+        EXPECT_EQ(notes.empty(), !left_out) << (notes.empty() ? "" : notes.front());
+        if (!q) continue;
+        for (auto [got, want] :
+             {std::pair{q->vortag, c.vortag}, {q->hoch, c.hoch}, {q->tief, c.tief}}) {
+            ASSERT_EQ(got.has_value(), want.has_value());
+            if (want) {
+                EXPECT_NEAR(static_cast<double>(*got), static_cast<double>(*want), 1e-9);
+            }
+        }
+    }
+}
+
+// A holding bought with Einfg has no previous close; an answer without one must not
+// have its price taken for one without its decimal point.
+TEST_F(ChartQuotesTest, DecimalErrorRuleNeedsAPreviousClose) {
+    Config.Kommafehler = 50;
+    for (const std::optional<double> previous : {std::optional<double>{}, {0.0}, {-5.0}}) {
+        SCOPED_TRACE(previous ? *previous : -1);
+        ResetDepotStore();
+        const int pos = Add({"716460", "SAP.DE", "F"});
+        ChartAnswerFields f;
+        f.price = 13.50;
+        f.chart_previous_close = previous;
+        ASSERT_TRUE(ApplyChartQuote(pos, *ParseChartAnswer(ChartAnswer(f))));
+        EXPECT_EQ(static_cast<long double>(Holding(pos).Kurs), RoundReal48(13.50L));
+        EXPECT_EQ(static_cast<long double>(Holding(pos).Vortag), 0.0L);
+        EXPECT_EQ(Holding(pos).Status & 1u, 0u);
+    }
+}
+
+// An answer older than the quote the holding has leaves it alone, and the log says so.
+TEST_F(ChartQuotesTest, OlderAnswerDoesNotOverwriteANewerQuote) {
+    Config.KursQuelle = "CHART";
+    std::filesystem::create_directories(dir_.Path("Kurse/CHART"));
+    ChartAnswerFields old;
+    old.time = 489000000;  // 1985
+    old.price = 99;
+    dir_.Write("Kurse/CHART/SAP.DE.json", ChartAnswer(old));
+    const int held = Add({"716460", "SAP.DE", "F"});
+    Holding(held).Kurs = 231.45L;
+    Holding(held).Kursdatum = At(3, 6, 2026, 17, 30);
+    const int fresh = Add({"716460", "SAP.DE", "F"});  // no quote yet: 1985 is news
+    // A stored time still to come is no quote to keep.
+    const int future = Add({"716460", "SAP.DE", "F"});
+    Holding(future).Kursdatum = At(1, 1, 2100, 12, 0);
+    ASSERT_TRUE(ReadQuotes());
+    EXPECT_EQ(static_cast<long double>(Holding(held).Kurs), RoundReal48(231.45L));
+    EXPECT_EQ(Holding(held).Kursdatum, At(3, 6, 2026, 17, 30));
+    EXPECT_EQ(static_cast<long double>(Holding(fresh).Kurs), 99.0L);
+    EXPECT_EQ(static_cast<long double>(Holding(future).Kurs), 99.0L);
+    const std::vector<std::string> log = LogMessages();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("Kurse CHART SAP.DE: Kurszeit"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("nicht uebernommen"), std::string::npos) << log[0];
+}
+
+TEST_F(ChartQuotesTest, RateOutsideRealCurrenciesIsNotTaken) {
+    Config.KursQuelle = "CHART";
+    std::filesystem::create_directories(dir_.Path("Kurse"));
+    dir_.Write("Kurse/ecb.xml", EcbRates({{"USD", "0.000001"}, {"GBP", "0.8523"}}));
+    const int dollar = Add({"", "", "", "USD"});
+    const int pound = Add({"", "", "", "GBP"});
+    Holding(dollar).Faktor = 0.9L;
+    ASSERT_TRUE(ReadQuotes());
+    EXPECT_EQ(static_cast<long double>(Holding(dollar).Faktor), RoundReal48(0.9L));
+    EXPECT_EQ(static_cast<long double>(Holding(pound).Faktor), RoundReal48(1.0L / 0.8523L));
+    const std::string ecb = dir_.Path("Kurse") + "/ecb.xml";
+    EXPECT_EQ(LogMessages(),
+              (std::vector<std::string>{
+                  "ReadEcbKurse: " + ecb + ": USD 1e-06 je Euro unplausibel, nicht uebernommen",
+                  "ReadEcbKurse: USD fehlt in " + ecb,
+              }));
+}
+
+// Hostile answers built to cost memory and time are refused before they are parsed:
+// larger than a real answer can be, nested deeper, or made of more markup.
+TEST_F(ChartQuotesTest, AnswersBeyondTheBoundsAreRefusedAtOnce) {
+    const std::string nested(50'000'000, '[');
+    // Well-formed JSON within the size bound, but nested too deep.
+    const auto levels = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+    const std::string deep = levels(kJsonAnswerLimit / 2);
+    // A chart answer padded beyond the size bound.
+    const std::string padded =
+        ChartAnswer({}) + std::string(kJsonAnswerLimit - ChartAnswer({}).size() + 1, ' ');
+    // A valid rate file but for a million empty elements in it.
+    std::string markup = EcbRates({{"USD", "1.0705"}});
+    std::string elements;
+    for (std::size_t k = 0; k < kXmlMarkupLimit; ++k) elements += "<a/>";
+    markup.insert(markup.rfind("</gesmes:Envelope>"), elements);
+    const std::string large_xml = EcbRates({{"USD", "1.0705"}}) + std::string(kXmlAnswerLimit, ' ');
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ParseChartAnswer(nested).has_value());
+    nlohmann::json j;
+    EXPECT_FALSE(ParseBoundedJson(deep, j));
+    EXPECT_FALSE(ParseChartAnswer(padded).has_value());
+    EXPECT_FALSE(ParseEcbRates(markup).has_value());
+    EXPECT_FALSE(ParseEcbRates(large_xml).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+
+    // Just within the bounds, all is read.
+    EXPECT_TRUE(ParseBoundedJson(levels(kJsonDepthLimit), j));
+    EXPECT_FALSE(ParseBoundedJson(levels(kJsonDepthLimit + 1), j));
+    EXPECT_TRUE(ParseChartAnswer(padded.substr(0, kJsonAnswerLimit)).has_value());
+    std::string within = markup;
+    within.erase(within.find("<a/>"), 4 * 100);
+    EXPECT_TRUE(ParseEcbRates(within).has_value());
+
+    // The reader does not even read a file beyond the bound; the log says why.
+    Config.KursQuelle = "CHART";
+    std::filesystem::create_directories(dir_.Path("Kurse"));
+    std::filesystem::create_directories(dir_.Path("Kurse/CHART"));
+    dir_.Write("Kurse/CHART/SAP.DE.json", nested.substr(0, kJsonAnswerLimit + 1));
+    Add({"716460", "SAP.DE", "F"});
+    ASSERT_TRUE(ReadQuotes());
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{dir_.Path("Kurse") + "/CHART/SAP.DE.json " +
+                                                       ErrorLogText("ReadKurse", EFBIG)}));
+}
+
 // The whole chart reader over the files a download leaves in "Kurse/CHART".
 TEST_F(ChartQuotesTest, ReaderTakesEveryAnswerAndTheRatesAndKeepsWhatFailed) {
     Config.KursQuelle = "CHART";
@@ -243,7 +466,10 @@ TEST_F(ChartQuotesTest, ReaderTakesEveryAnswerAndTheRatesAndKeepsWhatFailed) {
     }
     EXPECT_EQ(static_cast<long double>(Holding(fund).Kurs), 0.0L);
     // A missing answer is no news at start; an answer that is no quote is.
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{"Kurse CHART BAD: Symbol unbekannt"}));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{
+                                 "Kurse CHART BAD: Symbol unbekannt",
+                                 "ReadEcbKurse: CHF fehlt in " + dir_.Path("Kurse") + "/ecb.xml",
+                             }));
 }
 
 }  // namespace

@@ -287,10 +287,13 @@ TEST_F(QuotesCsvTest, DecimalErrorRuleDividesOnlyThePrice) {
         long double kurs, vortag, want_kurs;
         bool bit;
     } cases[] = {
-        {10, 1234, 12.30L, 12.34L, true}, {10, 12.40L, 12.30L, 12.40L, false},
-        {0, 1234, 12.30L, 1234, false},   {-5, 1234, 12.30L, 1234, false},
-        {10, 122, 12.30L, 122, false},    {10, 123.01L, 12.30L, 1.2301L, true},
-        {2, 10, 0, 0.1L, true},
+        {10, 1234, 12.30L, 12.34L, true},
+        {10, 12.40L, 12.30L, 12.40L, false},
+        {0, 1234, 12.30L, 1234, false},
+        {-5, 1234, 12.30L, 1234, false},
+        {10, 122, 12.30L, 122, false},
+        {10, 123.01L, 12.30L, 1.2301L, true},
+        {2, 10, 0, 10, false},  // no previous close: nothing to compare with
     };
     for (const Case& c : cases) {
         ResetDepotStore();

@@ -22,6 +22,7 @@
 
 #include "core/aktie.h"
 #include "core/depot_store.h"
+#include "core/journal.h"
 #include "core/log.h"
 #include "core_test_util.h"
 #include "platform/error_text.h"
@@ -254,6 +255,7 @@ class RobustnessSave : public ::testing::Test {
             dir_.Write(std::string("d.Standard") + ext, kOldExport);
         }
         dir_.Write("WGet.Cmd", kOldExport);
+        dir_.Write("Buchungen.2026.txt", kOldExport);
     }
 
     Outcome Mardun(const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -368,7 +370,8 @@ TEST_F(RobustnessSave, CommandLineExportFailureIsReportedAndKeepsTheOldFile) {
         const char* file;
         const char* operation;
     } cases[] = {{"/el1", "d.Standard.Liste", "ExportList"},
-                 {"/es1", "d.Standard.SMS", "ExportSMS"}};
+                 {"/es1", "d.Standard.SMS", "ExportSMS"},
+                 {"/ej2026", "Buchungen.2026.txt", "ExportAccount"}};
     for (const Case& c : cases) {
         // An export is never synced (see below): its faults are in writing and renaming.
         for (const char* call : {"write", "rename"}) {
@@ -491,6 +494,159 @@ TEST_F(RobustnessSave, EveryWriterLeavesTheOldFileOrTheNewOne) {
             Synced(w) ? std::vector<std::string>{w.temp, "."} : std::vector<std::string>{};
         EXPECT_EQ(SyncedFiles(trace, real_dir_), expected);
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// A booking is one change of "Buchungen.csv" and "Depot.Dat". A fault at any step of it
+// (the marker "Buchung.offen", the journal line, the depot save) and a kill at every
+// write, fsync and rename: right after a fault that the program sees, and after the
+// next start in any case, the units left in "Depot.Dat" and the units sold in the
+// journal add up to what was held, the dividends booked are the dividends counted, the
+// journal holds nothing half written, and no marker is left. A retry afterwards books
+// once more, never twice.
+
+struct BookedState {
+    std::int32_t units = 0;          // of the booked holding in "Depot.Dat" (0: gone)
+    long double dividend_value = 0;  // its Dividende × units
+    std::int32_t sold = 0;           // units sold in the journal
+    long double dividends = 0;       // dividends in the journal
+    std::size_t lines = 0;           // journal lines that are not the header
+    std::size_t bookings = 0;        // of them, bookings
+};
+
+class RobustnessBooking : public RobustnessSave {
+  protected:
+    static constexpr const char* kWkn = "840400";  // the first holding of depot 1, 10 units
+
+    // The old state plus a journal of an older version: no byte-order mark, no number
+    // columns, one dividend of another holding.
+    void PrepareBooking() {
+        Prepare(true);
+        dir_.Write("Buchungen.csv",
+                   "Datum;Art;Depot;WKN;Symbol;Name;Stück;Kurs;Währung;Faktor;Erlös EUR;"
+                   "Einstand EUR;Gewinn EUR;Tage gehalten\r\n"
+                   "05.01.2025;Dividende;Standard;519000;;BMW;10;;EUR;;5,00;0,00;5,00;30\r\n");
+    }
+
+    BookedState State() const {
+        BookedState st;
+        for (const TAktie& a : DecodeRecords(dir_.Read("Depot.Dat"))) {
+            if (a.WKN != kWkn) continue;
+            st.units += a.Stueckzahl;
+            st.dividend_value += a.Dividende * a.Stueckzahl;
+        }
+        const std::string journal = dir_.Read("Buchungen.csv");
+        std::size_t pos = 0;
+        while (pos < journal.size()) {
+            std::size_t end = journal.find('\n', pos);
+            if (end == std::string::npos) end = journal.size();
+            const std::string line = journal.substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && line.find("Datum;") == std::string::npos) ++st.lines;
+        }
+        for (const Booking& b : ParseJournal(journal)) {
+            ++st.bookings;
+            if (b.wkn != kWkn) continue;
+            if (b.kind == BookingKind::kSale) st.sold += b.units;
+            if (b.kind == BookingKind::kDividend) st.dividends += b.erloes;
+        }
+        return st;
+    }
+
+    // Both files tell the same story.
+    void ExpectAgree(const std::string& when) const {
+        SCOPED_TRACE(when);
+        const BookedState st = State();
+        EXPECT_EQ(st.units + st.sold, 10);
+        EXPECT_NEAR(static_cast<double>(st.dividend_value), static_cast<double>(st.dividends),
+                    1e-6);
+        EXPECT_EQ(st.lines, st.bookings) << dir_.Read("Buchungen.csv");
+        EXPECT_FALSE(dir_.Exists("Buchung.offen"));
+    }
+};
+
+TEST_F(RobustnessBooking, ABookingIsInBothFilesOrInNeitherAfterEveryFault) {
+    struct Case {
+        std::string label;
+        std::string action;
+        Fault fault;
+        const char* outcome;  // of a fault the program sees; nullptr for a kill
+    };
+    std::vector<Case> cases;
+    for (const char* action : {"sell4", "sellall", "dividend"}) {
+        const Fault seen[] = {
+            {"write", "ENOSPC", "Buchung.offen"}, {"fsync", "EIO", "Buchung.offen"},
+            {"rename", "EIO", "Buchung.offen"},   {"write", "ENOSPC", "Buchungen.csv"},
+            {"fsync", "EIO", "Buchungen.csv"},    {"write", "ENOSPC", "Depot.$$$"},
+            {"fsync", "EIO", "Depot.$$$"},        {"rename", "EIO", "Depot.$$$"},
+        };
+        for (const Fault& f : seen) {
+            // A failed depot save is given up, and the booking taken back from the
+            // journal; a failed marker or journal line leaves both files as they were.
+            const char* outcome = f.path == "Depot.$$$" ? "taken back rc:0"
+                                  : f.error == "ENOSPC" ? "not written rc:28"
+                                                        : "not written rc:5";
+            cases.push_back({std::string(action) + " " + f.call + " " + f.error + " " + f.path,
+                             action, f, outcome});
+        }
+        // A kill at the n-th write, fsync and rename of the run, for every n up to the
+        // last call (found when a run is no longer killed).
+        for (const char* call : {"write", "fsync", "rename"}) {
+            for (int n = 1; n <= 40; ++n) {
+                cases.push_back({std::string(action) + " kill at " + call + " " + std::to_string(n),
+                                 action, Fault{call, "KILL", "", n}, nullptr});
+            }
+        }
+    }
+
+    int kills = 0;
+    int seen_faults = 0;
+    std::string skip_prefix;  // the kill series that already ran through
+    for (const Case& c : cases) {
+        if (!skip_prefix.empty() && c.label.rfind(skip_prefix, 0) == 0) continue;
+        SCOPED_TRACE(c.label);
+        PrepareBooking();
+        const Outcome o = Driver(c.action, ShimEnv(c.fault));
+        const bool kill = c.fault.error == "KILL";
+        if (kill && !o.killed) {
+            // Past the last call of this kind: the booking ran through.
+            EXPECT_EQ(o.out, "booked rc:0\n") << o.err;
+            ExpectAgree("a run that was not killed");
+            skip_prefix = c.label.substr(0, c.label.rfind(' ') + 1);
+            continue;
+        }
+        skip_prefix.clear();
+        if (kill) {
+            ++kills;
+        } else {
+            ++seen_faults;
+            EXPECT_EQ(o.exit_code, 0) << o.err;
+            EXPECT_EQ(o.out, std::string(c.outcome) + "\n");
+            // A fault the program sees is settled at once: nothing waits for a start.
+            ExpectAgree("right after the fault");
+        }
+        const Outcome start = Mardun({"/el1"}, {});
+        EXPECT_EQ(start.exit_code, 0) << start.err;
+        ExpectAgree("after the next start");
+        // The old line of the older version is still there, and read.
+        EXPECT_NE(dir_.Read("Buchungen.csv").find("05.01.2025;Dividende;Standard;519000"),
+                  std::string::npos);
+
+        // The booking once more, without a fault: one booking more, never two.
+        const BookedState before = State();
+        if (c.action != "sellall" || before.units > 0) {
+            const Outcome retry = Driver(c.action, ShimEnv(std::nullopt));
+            EXPECT_EQ(retry.out, "booked rc:0\n") << retry.err;
+            ExpectAgree("after the retry");
+            EXPECT_EQ(State().bookings, before.bookings + 1);
+        }
+    }
+    std::printf(
+        "bookings: %d faults seen by the program, %d kills; every one ended with "
+        "both files agreeing\n",
+        seen_faults, kills);
+    EXPECT_EQ(seen_faults, 24);
+    EXPECT_GT(kills, 15);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -134,5 +134,91 @@ TEST_F(RobustnessTerminal, SecondSessionIsRefusedAndTerminationKeepsTheNewDepot)
     EXPECT_EQ(DepotName(3), "Drei");
 }
 
+// The lock as the user meets it. A symlink planted at its name is replaced, not
+// followed, and the session that replaced it keeps a second one out. A lock file that
+// cannot be opened ends every start before it touches anything, with the reason.
+TEST_F(RobustnessTerminal, LockCannotBeBypassed) {
+    const std::string dir = fs::canonical(dir_.Dir()).string();
+    const std::string lock = dir + "/Mardun.Lock";
+    dir_.Write("victim", "precious");
+    fs::create_symlink(dir + "/victim", lock);
+    TmuxOptions options;
+    options.dir = dir;
+    TmuxSession s({"/bin/sh", "-c", "exec ./mardun"}, options);
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(s.WaitForText("Depot: Standard")) << s.Capture();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+    EXPECT_EQ(dir_.Read("victim"), "precious");
+
+    const auto start = [&](const std::string& args) {
+        const int status = std::system(
+            ("cd '" + dir + "' && ./mardun " + args + " > start.out 2>&1 < /dev/null").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(start(""), 5);
+    EXPECT_EQ(dir_.Read("start.out"), "Mardun l\xC3\xA4uft bereits in diesem Verzeichnis.\n");
+    s.SendKeys({"M-x"});
+    EXPECT_EQ(s.WaitForExit(10000), 0) << s.Capture();
+
+    fs::remove(lock);
+    fs::create_directory(lock);
+    const std::string depot = dir_.Read("Depot.Dat");
+    const std::string log = dir_.Exists("Mardun.Log") ? dir_.Read("Mardun.Log") : "";
+    for (const char* args : {"", "/el1"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(start(args), 5);
+        EXPECT_EQ(dir_.Read("start.out"),
+                  "Mardun: Sperrdatei kann nicht ge\xC3\xB6"
+                  "ffnet werden: " +
+                      lock + ": " + SystemErrorText(EISDIR) + "\n");
+    }
+    EXPECT_EQ(dir_.Read("Depot.Dat"), depot);
+    EXPECT_EQ(dir_.Exists("Mardun.Log") ? dir_.Read("Mardun.Log") : "", log);
+    EXPECT_FALSE(dir_.Exists("d.Standard.Liste"));
+}
+
+// A file size limit (ulimit -f) below the depot file: every save fails with EFBIG and
+// is offered again as on a full disk, instead of the process being killed with the
+// terminal left raw.
+TEST_F(RobustnessTerminal, FileSizeLimitIsAWriteFailure) {
+    const std::string dir = fs::canonical(dir_.Dir()).string();
+    ASSERT_GT(fs::file_size(dir + "/Depot.Dat"), 512u);
+    TmuxOptions options;
+    options.dir = dir;
+    options.cols = 100;
+    // ulimit -f counts blocks of 512 bytes in sh and 1024 in bash: 1 is below either.
+    TmuxSession s({"/bin/sh", "-c",
+                   "ulimit -f 1; ./mardun; echo \"rc=$?\"; "
+                   "echo \"STTY: $(stty -a | tr '\\n' ' ')\"; sleep 60"},
+                  options);
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(s.WaitForText("Depot: Standard")) << s.Capture();
+    const std::string depot = dir_.Read("Depot.Dat");
+
+    s.SendKeys({"M-x"});
+    ASSERT_TRUE(s.WaitForText("iederholen")) << s.Capture();
+    const std::string window = s.Capture();
+    EXPECT_NE(window.find(dir + "/Depot.Dat"), std::string::npos) << window;
+    EXPECT_NE(window.find(SystemErrorText(EFBIG)), std::string::npos) << window;
+    // Every save offered again is given up (the start-up save failed too, so the
+    // closing save asks as well): the old file stays.
+    bool ended = false;
+    for (int windows = 0; windows < 3 && !ended; ++windows) {
+        s.AnswerWindow("a");
+        ended = s.WaitForText("STTY: ", 3000);
+    }
+    ASSERT_TRUE(ended) << s.Capture();
+    const std::string pane = s.Tmux({"capture-pane", "-p", "-J", "-t", "main"});
+    EXPECT_NE(pane.find("rc=0"), std::string::npos) << pane;
+    EXPECT_EQ(s.Format("#{alternate_on}"), "0");
+    const std::set<std::string> modes = Words(pane.substr(pane.find("STTY: ") + 6));
+    for (const char* on : {"icanon", "echo", "isig"}) EXPECT_TRUE(modes.count(on)) << on;
+    EXPECT_EQ(dir_.Read("Depot.Dat"), depot);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string(), "Depot.$$$");
+    }
+}
+
 }  // namespace
 }  // namespace mardun

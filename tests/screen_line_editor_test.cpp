@@ -49,11 +49,11 @@ class ScreenLineEditor : public ScreenTest {
     // Puts the initial text into the field at window (3, 2), scripts the keys and
     // edits. The result is what EditField returned.
     EditResult Edit(const std::string& initial, int width, const std::vector<Key>& keys,
-                    bool help = false) {
+                    bool help = false, EditStart start = EditStart::kPlain) {
         WriteXY(3, 2, initial + std::string(static_cast<std::size_t>(width) - initial.size(), ' '),
                 Config.ColorKaufen);
         for (const Key& k : keys) console_->PushKey(k);
-        const EditResult result = EditField(3, 2, kField, width, help);
+        const EditResult result = EditField(3, 2, kField, width, help, {}, start);
         EXPECT_EQ(console_->ScriptLeft(), 0u) << "keys left over";
         width_ = width;
         return result;
@@ -70,6 +70,61 @@ TEST_F(ScreenLineEditor, TheFirstTypedKeyReplacesTheText) {
     EXPECT_EQ(Edit("1234", 8, {C('9'), C('\r')}), Entered("9"));
     EXPECT_EQ(Field(), "9       ");
     for (int c = 0; c < 8; ++c) EXPECT_EQ(console_->CellAt(8 + c, 5).attr, kField);
+}
+
+// A text a form refused comes back selected: marked like the selection bar, the cursor
+// behind it. Whatever types, deletes or pastes replaces all of it ("1.000" then "2,5"
+// is "2,5"); a cursor key only ends the selection; copying and Ins keep it.
+TEST_F(ScreenLineEditor, ASelectedTextGoesWholeUnderTheFirstKeyThatChangesIt) {
+    FieldClipboard = "77";
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        const char* field;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"typed", {C('2'), C(','), C('5')}, "2,5     ", 3},
+        {"Backspace", {C(8)}, "        ", 0},
+        {"Del", {S(kKeyDel)}, "        ", 0},
+        {"Alt-P", {S(kKeyAltP)}, "77      ", 0},
+        {"End, typed", {S(kKeyEnd), C('0')}, "1.0000  ", 6},
+        {"Left, typed", {S(kKeyLeft), C('x')}, "1.00x0  ", 5},
+        {"Home, typed", {S(kKeyHome), C('x')}, "x1.000  ", 1},
+        {"Left, Backspace", {S(kKeyLeft), C(8)}, "1.00    ", 3},
+        {"Alt-C, Ins, typed", {S(kKeyAltC), S(kKeyIns), C('9')}, "9       ", 1},
+        // The rules looked up first: typing still replaces the text.
+        {"F1, typed", {S(kKeyF1), C('x'), C('2')}, "2       ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InsertMode = true;
+        std::vector<Key> keys = c.keys;
+        keys.push_back(C('\r'));
+        const EditResult result = Edit("1.000", 8, keys, true, EditStart::kSelected);
+        EXPECT_EQ(Field(), c.field);
+        EXPECT_EQ(result.text, FieldText(StartEdit(c.field)));
+        EXPECT_EQ(CursorCell(), c.cursor);
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(console_->CellAt(8 + x, 5).attr, kField) << x;
+    }
+    InsertMode = true;
+    EXPECT_EQ(Edit("1.000", 8, {C('\t')}, false, EditStart::kSelected),
+              (EditResult{"1.000", EditOutcome::kNext}))
+        << "leaving the field keeps the text";
+
+    // While it waits for the first key: the text marked, its blanks not, the cursor
+    // behind the text. An empty field has nothing to select.
+    WriteXY(3, 2, "1.000   ", Config.ColorKaufen);
+    EXPECT_THROW(EditField(3, 2, kField, 8, false, {}, EditStart::kSelected), NoKeyboardError);
+    const auto selected = static_cast<std::uint8_t>(kField ^ Config.ColorInvers);
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(console_->CellAt(8 + x, 5).attr, x < 5 ? selected : kField) << x;
+    }
+    EXPECT_EQ(WhereX() - 3, 5);
+    WriteXY(3, 2, "        ", Config.ColorKaufen);
+    EXPECT_THROW(EditField(3, 2, kField, 8, false, {}, EditStart::kSelected), NoKeyboardError);
+    EXPECT_EQ(console_->CellAt(8, 5).attr, kField);
+    EXPECT_EQ(WhereX() - 3, 0);
 }
 
 TEST_F(ScreenLineEditor, AMovedCursorKeepsTheText) {

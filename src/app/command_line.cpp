@@ -66,13 +66,18 @@ int CommandLineExport(const std::string& arg, bool list) {
     return 0;
 }
 
+constexpr const char* kAccountUsageLine =
+    "/ejJJJJ - JJJJ = Jahr - Buchungen des Jahres schreiben und beenden, z.B. mardun /ej2026";
+
 // /ej<yyyy>[file]: the account of a year from the journal, then the run ends, with the
-// exit codes of the other exports.
+// exit codes of the other exports. Without a year there is nothing to export: a usage
+// error. A journal that cannot be read ends the run as an unreadable "Depot.Dat" does
+// (the export throws): an empty account would look like a year without bookings.
 int CommandLineAccountExport(const std::string& arg) {
     const std::string digits = arg.substr(3, 4);
     if (digits.size() != 4 || digits.find_first_not_of("0123456789") != std::string::npos) {
-        ExportErrorLine(UpperAscii(arg));
-        return 0;
+        PlainLine(kAccountUsageLine);
+        return kUsageErrorExitCode;
     }
     const std::string file = arg.substr(7);
     const ExportResult result = ExportAccount(std::stoi(digits), file);
@@ -118,19 +123,27 @@ void ShowUsage() {
     PrintUsageLines();
 }
 
-void PrintUsageLines() {
+void PrintUsageLines(bool all_options) {
     PlainLine("Mardun Parameter:");
     PlainLine("");
     PlainLine("/nowget = wget.cmd nicht schreiben");
-    PlainLine("/w    - Kurse abrufen, speichern und beenden (Exit 0: neue Kurse, 6: keine)");
     PlainLine("/elx  - x = Depot Nummer (1..9) - Liste mit Depot x schreiben und beenden");
     PlainLine("/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben und beenden");
+    if (all_options) {
+        PlainLine("/w    - Kurse abrufen, speichern und beenden (Exit 0: neue Kurse, 6: keine)");
+        PlainLine(kAccountUsageLine);
+        PlainLine("--help, -h = diese Hilfe");
+        PlainLine("--version, -V = Version anzeigen");
+    }
     PlainLine("z.B. mardun /el1");
 }
 
 bool CommandLineEndsRun(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
-        if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES")) return true;
+        if (StartsWithOption(arg, "/EL") || StartsWithOption(arg, "/ES") ||
+            StartsWithOption(arg, "/EJ")) {
+            return true;
+        }
         if (UpperAscii(arg) == "/W") return true;
         if (StartsWithOption(arg, "/NOWGET")) continue;
         if (StartsWithOption(arg, "/?") || StartsWithOption(arg, "/H")) return true;
@@ -141,7 +154,7 @@ bool CommandLineEndsRun(const std::vector<std::string>& args) {
 std::optional<int> HandleInformationOptions(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
-            PrintUsageLines();
+            PrintUsageLines(true);
             return 0;
         }
         if (arg == "--version" || arg == "-V") {

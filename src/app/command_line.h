@@ -8,6 +8,8 @@ namespace mardun {
 
 // A command-line export that could not write its file.
 inline constexpr int kExportFailedExitCode = 4;
+// An option that cannot be understood (as a configuration error ends a run).
+inline constexpr int kUsageErrorExitCode = 1;
 // /w: no holding got a new price (a cron job or timer can alert on it).
 inline constexpr int kNoNewPriceExitCode = 6;
 
@@ -30,7 +32,8 @@ std::optional<int> HandleInformationOptions(const std::vector<std::string>& args
 
 // The usage text of /? and /h on the plain console.
 void ShowUsage();
-// The usage text alone, without clearing the terminal (--help).
-void PrintUsageLines();
+// The usage text alone, without clearing the terminal; all_options (--help) adds the
+// options beyond the usage text of /? and /h: /ej, --help, --version.
+void PrintUsageLines(bool all_options = false);
 
 }  // namespace mardun

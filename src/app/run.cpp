@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "calendar/calendar.h"
+#include "core/booking_commit.h"
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/grouped_number.h"
@@ -66,6 +67,9 @@ void ConsolePhase(bool may_write) {
     ReadDepotNames(may_write);
     ReadAktien(0);
     if (!may_write) return;
+    // Under the lock, before anything else changes a holding: a booking that a fault
+    // left half done is finished (or its torn line removed) against the saved depot.
+    CompleteOpenBooking();
     ReadQuotes();
     // All depots: CurrentDepot is 0 after ReadAktien(0). Only quotes are new here;
     // a save that fails keeps the old file, is logged, and stops nobody.
@@ -148,6 +152,10 @@ int EndOnSignal(int sig) {
 }  // namespace
 
 int RunMardun(int argc, char** argv) {
+    // A file size limit (ulimit -f) would end the process at the first write beyond it,
+    // the terminal left raw and a save half done. Ignored, that write fails with EFBIG
+    // and is reported and retried as a full disk is.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     // --help and --version answer at once, as any program on this system does: no
     // terminal, no configuration, no file touched.
@@ -162,12 +170,20 @@ int RunMardun(int argc, char** argv) {
     // One session per program directory. A second one ends before it touches a file
     // or the terminal; an export beside a session exports what is saved and writes
     // nothing else.
-    const LockResult lock = TakeProgramLock(ProgramDir() + "Mardun.Lock", kLockWaitMs);
+    const std::string lock_path = ProgramDir() + "Mardun.Lock";
+    int lock_error = 0;
+    const LockResult lock = TakeProgramLock(lock_path, kLockWaitMs, &lock_error);
     // The online run writes: beside a session it waits for the lock as an export
     // does, and then gives way instead of running a second writer.
     if (lock == LockResult::kHeld &&
         (!CommandLineEndsRun(args) || CommandLineWantsOnlineRun(args))) {
         PlainLine(Cp("Mardun läuft bereits in diesem Verzeichnis."));
+        return kAlreadyRunningExitCode;
+    }
+    // Without the lock nothing could tell whether a session runs here: no start goes on.
+    if (lock == LockResult::kUnavailable) {
+        PlainLine(Cp("Mardun: Sperrdatei kann nicht geöffnet werden: ") + lock_path + ": " +
+                  SystemErrorText(lock_error));
         return kAlreadyRunningExitCode;
     }
 

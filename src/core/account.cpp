@@ -20,6 +20,13 @@ std::string Right(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
+// An amount's column: the number right-aligned in width, "*" across it when wider,
+// blanks when hidden.
+std::string Amount(const std::string& number, int width, bool discreet) {
+    if (discreet) return std::string(static_cast<std::size_t>(width), ' ');
+    return FitText(number, width);
+}
+
 std::string DateText(const BookingDate& d) {
     return ZeroPad(d.day, 2) + "." + ZeroPad(d.month, 2) + "." + ZeroPad(d.year, 4);
 }
@@ -56,30 +63,36 @@ std::string AccountHeaderLine() {
            Right("Gewinn", 10);
 }
 
-std::string AccountRow(const Booking& b) {
+std::string AccountRow(const Booking& b, bool discreet) {
     std::string name = b.wkn.empty() ? b.name : b.wkn + " " + b.name;
     if (name.empty()) name = b.symbol;
     return DateText(b.date) + " " + Column(BookingKindText(b.kind), 9) + " " + Column(b.depot, 9) +
-           " " + Column(name, 15) + " " + IntWidthText(b.units, 6) + " " +
-           RealText(b.erloes, 10, 2) + " " + SignedText(b.gewinn, 10, 2);
+           " " + Column(name, 15) + " " + Amount(IntWidthText(b.units, 6), 6, discreet) + " " +
+           Amount(RealText(b.erloes, 10, 2), 10, discreet) + " " +
+           Amount(SignedText(b.gewinn, 10, 2), 10, discreet);
 }
 
-std::vector<std::string> AccountSumLines(const YearAccount& a, std::int32_t steuerfrei) {
+std::vector<std::string> AccountSumLines(const YearAccount& a, std::int32_t steuerfrei,
+                                         bool discreet) {
     const std::string taxfree = Column("davon > " + IntText(steuerfrei) + " Tage:", 22);
+    auto plain = [discreet](long double v) { return Amount(RealText(v, 12, 2), 12, discreet); };
+    auto sign = [discreet](long double v) { return Amount(SignedText(v, 12, 2), 12, discreet); };
     return {
-        "Gewinne:    " + RealText(a.gains, 12, 2) + "    " + Column("Verluste:", 22) +
-            RealText(a.losses, 12, 2),
-        "Saldo:      " + SignedText(a.balance, 12, 2) + "    " + taxfree +
-            SignedText(a.taxfree_balance, 12, 2),
-        "Dividenden: " + RealText(a.dividends, 12, 2) + "    " +
-            Column(Cp("Verkaufsgebühren:"), 22) + RealText(a.fees, 12, 2),
+        "Gewinne:    " + plain(a.gains) + "    " + Column("Verluste:", 22) + plain(a.losses),
+        "Saldo:      " + sign(a.balance) + "    " + taxfree + sign(a.taxfree_balance),
+        "Dividenden: " + plain(a.dividends) + "    " + Column(Cp("Verkaufsgebühren:"), 22) +
+            plain(a.fees),
     };
+}
+
+std::string NoBookingsText(std::int32_t year) {
+    return "Keine Buchungen im Jahr " + IntText(year);
 }
 
 std::vector<std::string> AccountText(const YearAccount& a, std::int32_t steuerfrei) {
     std::vector<std::string> lines = {"Buchungen " + IntText(a.year), "", AccountHeaderLine()};
     for (const Booking& b : a.bookings) lines.push_back(AccountRow(b));
-    if (a.bookings.empty()) lines.push_back("Keine Buchungen in " + IntText(a.year));
+    if (a.bookings.empty()) lines.push_back(NoBookingsText(a.year));
     lines.emplace_back();
     for (std::string& line : AccountSumLines(a, steuerfrei)) lines.push_back(std::move(line));
     return lines;

@@ -25,10 +25,15 @@ struct YearAccount {
 YearAccount ComputeYearAccount(const std::vector<Booking>& journal, std::int32_t year,
                                std::int32_t steuerfrei);
 
-// Lines of the account, code page 850, at most 75 characters each.
+// Lines of the account, code page 850, at most 75 characters each: an amount wider
+// than its column shows as "*" across it. discreet: the amounts of money and the units
+// are blanks, as the holdings table hides them.
 std::string AccountHeaderLine();
-std::string AccountRow(const Booking& b);
-std::vector<std::string> AccountSumLines(const YearAccount& account, std::int32_t steuerfrei);
+std::string AccountRow(const Booking& b, bool discreet = false);
+std::vector<std::string> AccountSumLines(const YearAccount& account, std::int32_t steuerfrei,
+                                         bool discreet = false);
+// What the account says for a year without bookings.
+std::string NoBookingsText(std::int32_t year);
 // The whole account as text: title, column header, one row per booking, the sums.
 std::vector<std::string> AccountText(const YearAccount& account, std::int32_t steuerfrei);
 

@@ -1,8 +1,24 @@
 #pragma once
 // "Buchungen.csv" (Buchungen: bookings), the journal of sales and dividends in the
-// program directory: UTF-8, ";" between cells, decimal comma, one header line, one
-// line per booking. A booking is appended and flushed to disk before the depot file
-// is saved, so a crash between the two leaves the booking recorded.
+// program directory: UTF-8 with a byte-order mark when the program starts the file,
+// ";" between cells, decimal comma, one header line, one line per booking.
+//
+// The format grows only at the end of a line: lines of older versions, which stop
+// after "Tage gehalten", stay readable, and cells behind the ones this version knows
+// are passed over, so a later column (a tax withheld, say) does not make an older
+// program drop the line.
+//
+// A booking is one change across two files, this journal and "Depot.Dat" (see
+// core/booking_commit.h): every line carries its booking number and the units the
+// holding kept after it, and before a line is appended the marker file
+// "Buchung.offen" records where it starts and what the holding looks like before
+// and after. The start completes a booking whose depot change is missing; a line cut
+// short by a crash (it does not parse and starts where the marker says) is the only
+// text the program ever cuts from this file, besides the line of a booking it takes
+// back itself because "Depot.Dat" could not be saved.
+//
+// Line ends are CR LF when written; CR, LF and CR LF are all read as line ends, and a
+// last line without a line end is a complete line when it parses.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +60,10 @@ struct Booking {
     long double einstand = 0;  // Einstand EUR (a dividend: 0)
     long double gewinn = 0;    // Gewinn EUR
     std::int32_t tage = 0;     // Tage gehalten: days from the purchase to the booking
+    // Nr: counts the bookings from 1; 0 on a line written before lines had numbers.
+    std::int32_t number = 0;
+    // Stück danach: units the holding kept after the booking; -1 where a line has none.
+    std::int32_t units_after = -1;
 };
 
 // "Verkauf" or "Dividende".
@@ -55,21 +75,45 @@ std::string BookingKindText(BookingKind kind);
 // double quote is put in double quotes with its quotes doubled.
 std::string JournalTextCell(std::string_view cp850);
 
-// The journal's first line.
+// The journal's first line (without the byte-order mark).
 std::string JournalHeaderLine();
 // The line of one booking, without line end.
 std::string JournalLine(const Booking& b);
+// The booking of one line (without line end), or nothing when it is none. why, when
+// given, gets the reason for the log.
+bool ParseJournalLine(std::string_view line, Booking& out, std::string* why = nullptr);
 
-// Appends the booking to the journal (with the header when the file is new or empty)
-// and flushes it to disk. A torn last line left by an interrupted append is cut off
-// first (and logged): its booking never reached the depot file. Returns 0, or the
-// system error, which is also logged; the journal is then as it was.
+// Where the journal ends, as an append needs to know it.
+struct JournalEnd {
+    std::int64_t size = 0;         // 0: no file yet, or an empty one
+    bool needs_line_end = false;   // the last line has no line end of its own
+    std::int32_t last_number = 0;  // the highest booking number near the end
+};
+// Looks at the end of the journal. Returns 0 (a missing file is an empty journal) or
+// the system error.
+int InspectJournal(JournalEnd& end);
+
+// Appends the booking's line at end (with the byte-order mark and the header when the
+// file is empty, after a line end when its last line has none) and flushes it to disk.
+// Returns 0, or the system error (logged). After a failure the file is cut back to
+// end.size; cut_back tells whether that worked, else the line may be in the file.
+int AppendJournalLine(const Booking& b, const JournalEnd& end, bool& cut_back);
+
+// Cuts the journal back to size bytes and flushes it. 0 or the system error.
+int CutJournal(std::int64_t size);
+
+// The bytes of the journal from offset on (empty when it is shorter). 0 or the error.
+int ReadJournalFrom(std::int64_t offset, std::string& out);
+
+// Appends the booking with the next booking number (when it has none): InspectJournal
+// and AppendJournalLine in one. 0 or the system error.
 int AppendBooking(const Booking& b);
 
-// The bookings of the journal in file order; a missing file has none. A last line
-// without line end (a torn append) and lines that are no booking are left out, each
-// with one log line.
-std::vector<Booking> ReadJournal();
+// The bookings of the journal in file order; a missing file has none. Lines that are
+// no booking are left out, each with one log line. Returns 0, or the system error of
+// a journal that exists but cannot be read (not a regular file, too large, no
+// permission): then out is empty, and that is no empty year.
+int ReadJournal(std::vector<Booking>& out);
 // The same from the bytes of a journal (tests, and the reader above).
 std::vector<Booking> ParseJournal(std::string_view bytes);
 

@@ -1,5 +1,6 @@
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -52,6 +53,12 @@ std::string SignedText(long double value, int w, int d) {
 
 std::string IntWidthText(long long value, int w) {
     return PadLeft(std::to_string(value), w);
+}
+
+std::string FitText(std::string text, int w) {
+    const auto width = static_cast<std::size_t>(std::max(w, 0));
+    if (text.size() > width) text.assign(width, '*');
+    return text;
 }
 
 long double GewinnProzent(int pos) {

@@ -17,6 +17,10 @@ std::string RealText(long double value, int w, int d);
 std::string SignedText(long double value, int w, int d);
 // A whole number right-aligned in w characters.
 std::string IntWidthText(long long value, int w);
+// The text of a field of w cells: as it is when it fits, else "*" across the field. A
+// number cut short would read as another number, and one that runs on would push the
+// columns after it out of place.
+std::string FitText(std::string text, int w);
 
 // Gain of holding pos in percent: Istwert * 100 / Kaufwert - 100 while the purchase
 // price is above zero; 0 otherwise (and 0 when the purchase value is 0, where the

@@ -1,6 +1,7 @@
 #include "export/account_export.h"
 
 #include <optional>
+#include <vector>
 
 #include "core/account.h"
 #include "core/config.h"
@@ -9,23 +10,28 @@
 #include "core/program_dir.h"
 #include "export/export_file.h"
 #include "platform/cp850.h"
+#include "platform/fatal_error.h"
 
 namespace mardun {
 
 ExportResult ExportAccount(std::int32_t year, const std::string& file_name) {
     ExportResult result{file_name.empty() ? ProgramDir() + "Buchungen." + ZeroPad(year, 4) + ".txt"
                                           : file_name};
+    std::vector<Booking> journal;
+    if (const int err = ReadJournal(journal); err != 0) {
+        throw FatalError("ReadJournal", ProgramDir() + kJournalFile, err);
+    }
     std::optional<AtomicFile> file;
     result.error = CreateExportFile(file, result.file, "ExportAccount");
     if (!result.Written()) return result;
 
-    const YearAccount account = ComputeYearAccount(ReadJournal(), year, Config.Steuerfrei);
+    const YearAccount account = ComputeYearAccount(journal, year, Config.Steuerfrei);
     std::string out;
     for (const std::string& line : AccountText(account, Config.Steuerfrei)) {
         AppendLine(out, ToUtf8(line));
     }
-    file->Write(out);
-    file->Commit();
+    // A full disk is a failed export (reported with its exit code), not a fatal error.
+    result.error = FinishExportFile(*file, out);
     return result;
 }
 

@@ -9,7 +9,7 @@ namespace mardun {
 
 // Writes the account of year (the bookings of "Buchungen.csv" and their sums, as the
 // window of key B shows them) in UTF-8; file_name empty: "Buchungen.<yyyy>.txt" in the
-// program directory.
+// program directory. A journal that exists but cannot be read throws FatalError.
 ExportResult ExportAccount(std::int32_t year, const std::string& file_name);
 
 }  // namespace mardun

@@ -7,6 +7,7 @@
 #include "core/account.h"
 #include "core/config.h"
 #include "core/number_text.h"
+#include "mainscreen/booking_form.h"
 #include "platform/cp850.h"
 #include "screen/key_reader.h"
 #include "screen/windows.h"
@@ -40,9 +41,9 @@ void Draw(const Layout& layout, const YearAccount& account, int top) {
         const int i = top + r;
         std::string line;
         if (i < count) {
-            line = AccountRow(account.bookings[static_cast<std::size_t>(i)]);
+            line = AccountRow(account.bookings[static_cast<std::size_t>(i)], Config.DiskretMode);
         } else if (count == 0 && r == 0) {
-            line = "Keine Buchungen in " + IntText(account.year);
+            line = NoBookingsText(account.year);
         }
         WriteXY(2, 3 + r, Padded(line), Config.ColorKaufen);
     }
@@ -50,7 +51,10 @@ void Draw(const Layout& layout, const YearAccount& account, int top) {
     WriteXY(1, 3, top > 0 ? Cp("▲") : " ", Config.ColorKaufenHi);
     WriteXY(1, 2 + layout.ListRows(), top + layout.ListRows() < count ? Cp("▼") : " ",
             Config.ColorKaufenHi);
-    const std::vector<std::string> sums = AccountSumLines(account, Config.Steuerfrei);
+    // Discreet mode hides the amounts here as in the table: the window may be opened
+    // with someone looking over the shoulder.
+    const std::vector<std::string> sums =
+        AccountSumLines(account, Config.Steuerfrei, Config.DiskretMode);
     for (std::size_t k = 0; k < sums.size(); ++k) {
         WriteXY(2, layout.SumRow() + static_cast<int>(k), Padded(sums[k]), Config.ColorKaufen);
     }
@@ -59,7 +63,11 @@ void Draw(const Layout& layout, const YearAccount& account, int top) {
 }  // namespace
 
 RedrawSet ShowAccount() {
-    const std::vector<Booking> journal = ReadJournal();
+    std::vector<Booking> journal;
+    if (const int err = ReadJournal(journal); err != 0) {
+        ShowJournalUnreadable(err);  // no empty year where the bookings cannot be read
+        return kRedrawNothing;
+    }
     const int height = ScreenRows() - 2;
     const Layout layout{height - 1};
     // From the second row to the last: the clock keeps the top line.

@@ -20,31 +20,48 @@ namespace mardun {
 namespace {
 
 constexpr int kWidth = 64;
-constexpr int kHeight = 8;
+constexpr int kHeight = 9;
+constexpr int kPreviewRow = 7;
 // Betrag (amount, EUR), Datum (date).
-const std::vector<BookingFormField> kFields = {{4, 10}, {5, 10}};
+const std::vector<BookingFormField> kFields = {{4, 10, "EUR, netto erhalten"}, {5, 10, ""}};
 
 struct DividendForm {
     long double amount = 0;
     std::int32_t date = 0;
+    bool amount_typed = false;  // the amount field holds a valid amount
+    bool valid = true;          // false while a field holds a refused text
 };
 
-void TakeField(DividendForm& d, int f, const std::string& typed) {
+// Takes a typed field, or says why it cannot be taken.
+std::optional<std::string> TakeField(DividendForm& d, int f, const std::string& typed) {
     const BookingFormField& field = kFields[static_cast<std::size_t>(f)];
     if (f == 0) {
-        if (const auto value = ValReal(typed)) {
-            d.amount = *value;
-            ShowFormField(field, RealText(d.amount, 10, 2));
-        }
-        return;
+        const auto value = ParseTypedAmount(typed);
+        if (!value) return Cp(kRefusedAmount);
+        if (*value <= 0) return Cp("Betrag muss größer als 0 sein");
+        d.amount = *value;
+        d.amount_typed = true;
+        ShowFormField(field, RealText(d.amount, 10, 2));
+        return std::nullopt;
     }
     const std::string date = NormalizeDateText(typed);
+    if (date.empty()) return Cp(kRefusedDate);
     ShowFormField(field, date);
-    if (!date.empty()) {
-        d.date =
-            DayNumber(ValInt(date.substr(0, 2)).value_or(0), ValInt(date.substr(3, 2)).value_or(0),
-                      ValInt(date.substr(6, 4)).value_or(0));
+    d.date = DayNumber(ValInt(date.substr(0, 2)).value_or(0), ValInt(date.substr(3, 2)).value_or(0),
+                       ValInt(date.substr(6, 4)).value_or(0));
+    return std::nullopt;
+}
+
+// What the dividend adds per unit, as the holding will count it; a dash while the
+// amount is not typed or a field is refused.
+void ShowPreview(const TAktie& a, const DividendForm& d) {
+    std::optional<std::string> per_unit;
+    if (d.valid && d.amount_typed && a.Stueckzahl > 0) {
+        per_unit = RealText(d.amount / a.Stueckzahl, 0, 4);
     }
+    std::string line = Cp("Je Stück ") + PreviewAmount(per_unit, 10) + " EUR";
+    line.resize(kWidth - 4, ' ');
+    WriteXY(2, kPreviewRow, line, Config.ColorKaufenHi);
 }
 
 int CheckDividend(const TAktie& a, const DividendForm& d) {
@@ -81,16 +98,23 @@ std::optional<DividendForm> EnterDividend(const TAktie& a) {
     WriteXY(2, 1, (a.WKN + " " + a.Name).substr(0, kWidth - 4), Config.ColorKaufenHi);
     WriteXY(2, 2, "Bestand " + IntText(a.Stueckzahl) + Cp(" Stück"), Config.ColorKaufen);
     WriteXY(2, 4, "    Betrag:", Config.ColorKaufen);
-    WriteXY(25, 4, "EUR, netto erhalten", Config.ColorKaufen);
     WriteXY(2, 5, "     Datum:", Config.ColorKaufen);
+    for (const BookingFormField& field : kFields) ShowFormHint(field);
     WriteXY(2, kHeight - 1, "Buchen mit Strg-Enter, Esc = Abbruch, F1 = Tasten",
             Config.ColorKaufenHi);
     DividendForm d;
     d.date = Today();
     ShowFormField(kFields[0], "");
     ShowFormField(kFields[1], FormatDate("DD.MM.YYYY", d.date));
+    ShowPreview(a, d);
     const bool booked = RunBookingForm(
-        kFields, [&](int f, const std::string& typed) { TakeField(d, f, typed); },
+        kFields,
+        [&](int f, const std::string& typed) {
+            auto refusal = TakeField(d, f, typed);
+            d.valid = !refusal;
+            ShowPreview(a, d);
+            return refusal;
+        },
         [&] { return CheckDividend(a, d); });
     CloseWindow();
     if (!booked) return std::nullopt;
@@ -107,10 +131,7 @@ RedrawSet BookDividend() {
     }
     const std::optional<DividendForm> dividend = EnterDividend(Holding(pos));
     if (!dividend) return kRedrawNothing;
-    const Booking b = DividendBooking(Holding(pos), *dividend);
-    if (!RecordBooking(b)) return kRedrawNothing;
-    ApplyDividend(Holding(pos), b.erloes);
-    SaveDepot();
+    if (!BookWithWindows(DividendBooking(Holding(pos), *dividend), pos)) return kRedrawNothing;
     return kRedrawRow | kRedrawTotals | kRedrawDetails;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calendar/calendar.h"
@@ -45,6 +46,8 @@ struct FormField {
 
 constexpr int kFieldCol = 14;
 constexpr int kFieldCount = 13;
+constexpr int kNameField = 4;
+constexpr int kDateField = 7;
 
 // Row f of the window shows field f (1-based) of this table.
 const std::array<FormField, kFieldCount> kFields = {{
@@ -114,6 +117,12 @@ std::string UpperAsciiLetters(std::string text) {
 constexpr const char* kNoAmount = "Keine Zahl - z.B. 12,5 oder 12.5 oder 1.234,56";
 constexpr const char* kNoCount = "Keine ganze Zahl - z.B. 100 (ohne Punkt/Komma)";
 constexpr const char* kNoDate = "Kein Datum - TT.MM.JJJJ, z.B. 05.06.2024";
+constexpr const char* kNoName = "Kein Name - bitte einen Namen eingeben";
+
+// A purchase after today would count its days from the future (the table shows 9999).
+std::string FutureDateReason() {
+    return "Kaufdatum in der Zukunft - spätestens " + FormatDate("DD.MM.YYYY", Today());
+}
 
 // Takes the typed text of field f into the record. Where the record's form of the
 // value differs from what was typed, the field shows the record's form afterwards.
@@ -123,6 +132,8 @@ std::optional<std::string> TakeField(TAktie& a, int f, const std::string& typed)
     const FormField& field = Field(f);
     switch (field.kind) {
         case Kind::kText:
+            // Without a name the table shows only the WKN, the exports an empty column.
+            if (f == kNameField && Trim(typed).empty()) return kNoName;
             a.*field.text = typed.substr(0, static_cast<std::size_t>(field.width));
             return std::nullopt;
         case Kind::kExchange:
@@ -144,10 +155,12 @@ std::optional<std::string> TakeField(TAktie& a, int f, const std::string& typed)
         case Kind::kDate: {
             const std::string date = NormalizeDateText(typed);
             if (date.empty()) return kNoDate;
+            const std::int32_t day = DayNumber(ValInt(date.substr(0, 2)).value_or(0),
+                                               ValInt(date.substr(3, 2)).value_or(0),
+                                               ValInt(date.substr(6, 4)).value_or(0));
+            if (day > Today()) return FutureDateReason();
             ShowInField(f, date);
-            a.Kaufdatum = DayNumber(ValInt(date.substr(0, 2)).value_or(0),
-                                    ValInt(date.substr(3, 2)).value_or(0),
-                                    ValInt(date.substr(6, 4)).value_or(0));
+            a.Kaufdatum = day;
             return std::nullopt;
         }
         case Kind::kUnits: {
@@ -209,11 +222,29 @@ void DrawHint(int f) {
     }
 }
 
+// The row whose hint place says why field f was refused: its own, or for a field that
+// fills its row (the name) the last one, where the form's own hint stands.
+int ReasonRow(int f) {
+    const FormField& field = Field(f);
+    return kFieldCol + field.width > HintCol(field) ? kFieldCount : f;
+}
+
 void DrawRefusal(int f, const std::string& reason) {
-    const int col = HintCol(Field(f));
-    WriteXY(col, f, RepeatChar(' ', kInteriorRight - col + 1), Config.ColorKaufen);
-    WriteXY(col, f, Cp(reason).substr(0, static_cast<std::size_t>(kInteriorRight - col + 1)),
+    const int row = ReasonRow(f);
+    const int col = HintCol(Field(row));
+    WriteXY(col, row, RepeatChar(' ', kInteriorRight - col + 1), Config.ColorKaufen);
+    WriteXY(col, row, Cp(reason).substr(0, static_cast<std::size_t>(kInteriorRight - col + 1)),
             Config.ColorWarn);
+}
+
+// What the record may not be saved with although no field refused it: the name of a
+// new holding whose field was never left, a date in the future from an older version.
+std::optional<std::pair<int, std::string>> RefusalOnSave(const TAktie& a) {
+    if (Trim(a.Name).empty()) return std::pair<int, std::string>{kNameField, kNoName};
+    if (a.Kaufdatum != NoDate && a.Kaufdatum > Today()) {
+        return std::pair<int, std::string>{kDateField, FutureDateReason()};
+    }
+    return std::nullopt;
 }
 
 void DrawForm() {
@@ -229,9 +260,9 @@ void DrawForm() {
 const std::vector<std::string>& FormHelpNotes() {
     static const std::vector<std::string> notes = {
         Cp("Beträge: 12,5 oder 12.5; 1.234,56 = 1234.56"),
-        Cp("Stückzahl: nur ganze Zahlen, z.B. 100"),
-        Cp("Datum: TT.MM.JJJJ, z.B. 05.06.2024"),
-        Cp("Falsches bleibt stehen; der Grund steht rechts"),
+        Cp("Stückzahl: ganze Zahl; Name: nicht leer"),
+        Cp("Datum: TT.MM.JJJJ, z.B. 05.06.2024, bis heute"),
+        Cp("Falsches bleibt markiert; Tippen ersetzt es"),
     };
     return notes;
 }
@@ -283,8 +314,10 @@ bool HoldingDialog(int index) {
     for (;;) {
         EditResult result;
         try {
+            // A refused text comes back selected: the first key typed replaces it.
             result =
-                EditField(kFieldCol, f, Config.FieldColor, Field(f).width, true, FormHelpNotes());
+                EditField(kFieldCol, f, Config.FieldColor, Field(f).width, true, FormHelpNotes(),
+                          refused == f ? EditStart::kSelected : EditStart::kPlain);
         } catch (const QuitRequest&) {
             // A form left half typed by a hang-up or a termination is not committed:
             // the holding goes back to what it was before the program saves and ends.
@@ -300,16 +333,31 @@ bool HoldingDialog(int index) {
             break;
         }
         // A refused text keeps the cursor in its field, whatever key left it: nothing
-        // is saved while a field holds something the record cannot take.
-        if (const auto refusal = TakeField(Holding(index), f, result.text)) {
+        // is saved while a field holds something the record cannot take. Only an empty
+        // name lets the user go back up to the fields above it; the save asks for it.
+        auto refusal = TakeField(Holding(index), f, result.text);
+        if (refusal && f == kNameField && result.outcome == EditOutcome::kPrevious) {
+            Holding(index).Name.clear();
+            refusal.reset();
+        }
+        if (refusal) {
             ErrorBeep();
             DrawRefusal(f, *refusal);
             refused = f;
             continue;
         }
         if (refused == f) {
-            DrawHint(f);
+            DrawHint(ReasonRow(f));
             refused = 0;
+        }
+        if (SavesForm(result.outcome)) {
+            if (const auto missing = RefusalOnSave(Holding(index))) {
+                ErrorBeep();
+                f = missing->first;
+                DrawRefusal(f, missing->second);
+                refused = f;
+                continue;
+            }
         }
         if (result.outcome == EditOutcome::kPrevious) {
             f = f == 1 ? kFieldCount : f - 1;

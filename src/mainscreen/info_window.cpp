@@ -12,9 +12,13 @@
 namespace mardun {
 namespace {
 
-// "+12.50%" then the amount: percent and EUR side by side in one value column.
-std::string InfoValue(long double percent, long double amount) {
-    return SignedText(percent, 8, 2) + "%" + SignedText(amount, 11, 2) + " EUR";
+// "+12.50%" then the amount: percent and EUR side by side in one value column. In
+// discreet mode the amount is left out, as the table leaves out the gain in EUR and
+// keeps the percentages.
+std::string InfoValue(long double percent, long double amount, bool discreet) {
+    const std::string shown_percent = FitText(SignedText(percent, 8, 2), 8) + "%";
+    if (discreet) return shown_percent;
+    return shown_percent + FitText(SignedText(amount, 11, 2), 11) + " EUR";
 }
 
 }  // namespace
@@ -25,8 +29,7 @@ void InfoWindow(int pos) {
     const long double hoch = a.Hoechstkurs;  // Hoechstkurs: highest price
     const long double tief = a.Tiefstkurs;   // Tiefstkurs: lowest price
     // Amounts are for the whole holding in EUR (Faktor: EUR per unit of the currency,
-    // Stueckzahl: units held). The discreet mode does not hide them here: the window
-    // is opened on purpose.
+    // Stueckzahl: units held).
     const long double to_eur = static_cast<long double>(a.Faktor) * a.Stueckzahl;
 
     struct Line {
@@ -44,7 +47,8 @@ void InfoWindow(int pos) {
     int row = 1;
     for (const Line& line : lines) {
         WriteXY(2, row, Cp(line.label), Config.ColorKaufenHi);
-        WriteXY(30, row, InfoValue(line.percent, line.amount), Config.ColorKaufen);
+        WriteXY(30, row, InfoValue(line.percent, line.amount, Config.DiskretMode),
+                Config.ColorKaufen);
         ++row;
     }
     WaitForKey();

@@ -26,6 +26,7 @@
 #include "platform/cp850.h"
 #include "platform/keys.h"
 #include "quotes/read_quotes.h"
+#include "screen/error_window.h"
 #include "screen/key_reader.h"
 #include "screen/windows.h"
 
@@ -44,11 +45,14 @@ RedrawSet ChangeHolding() {
     return kRedrawRow | kRedrawTotals | kRedrawDetails;
 }
 
-// Einfg (Ins): buy a holding. The new one stays last until the next sort.
+// Einfg (Ins): buy a holding. The new one stays last until the next sort, and the
+// bar goes to it: the user sees at once what was bought.
 RedrawSet BuyHolding() {
     if (!HoldingDialog(0)) return kRedrawNothing;  // nothing added
     SaveAndWriteCommandFile();                     // the new holding stays last
-    return kRedrawDepot;
+    RedrawMainScreen(kRedrawDepot);
+    MoveBarTo(HoldingCount());
+    return kRedrawNothing;  // the loop draws the details of the holding under the bar
 }
 
 // Entf (Del): delete the current holding after the question. Removing it rewrites
@@ -90,6 +94,26 @@ RedrawSet SplitHolding() {
 RedrawSet ShowInfo() {
     InfoWindow(MainView.CurrentIndex);
     return kRedrawNothing;
+}
+
+// A and G book on units held. A watch-only line holds none: a line says so, where a
+// beep alone would leave the user guessing.
+bool HoldsUnits(const char* what) {
+    const TAktie& a = Holding(MainView.CurrentIndex);
+    if (!a.Beobachten && a.Stueckzahl > 0) return true;
+    const std::string why = std::string(a.Beobachten ? "Beobachtete Aktie: k" : "K") + what;
+    ShowErrorWindow(60, 4, "[Hinweis]", {{1, Cp(why), true}, {3, "Weiter mit beliebiger Taste"}});
+    return false;
+}
+
+// A: sell the current holding or a part of it.
+RedrawSet Sell() {
+    return HoldsUnits("ein Bestand zum Verkaufen") ? SellHolding() : kRedrawNothing;
+}
+
+// G: book a dividend on the current holding.
+RedrawSet Dividend() {
+    return HoldsUnits("ein Bestand für eine Dividende") ? BookDividend() : kRedrawNothing;
 }
 
 // M: import a depot file; the dialog saves the depot and sorts it.
@@ -201,12 +225,12 @@ std::vector<KeyCommand> BuildKeyTable() {
         {CharKey('V'), true, "V", "Aktie in anderes Depot verschieben", MoveHolding},
         {CharKey('K'), true, "K", "Aktie in anderes Depot kopieren", CopyHolding},
         {CharKey(kKeySpace), false, "Space", "Diskret an/aus (Schalter)", ToggleDiscreet},
-        {CharKey('W'), false, "W", Cp("wget.cmd ausführen (online)"), Online},
+        {CharKey('W'), false, "W", Cp("Kurse abrufen (Quellen: KURSQUELLE)"), Online},
         {CharKey('P'), true, "P", "Aktien-Split", SplitHolding},
         {CharKey('I'), true, "I", "Aktien-Info", ShowInfo},
         {CharKey('M'), false, "M", "Depot importieren", ImportDepot},
-        {CharKey('A'), true, "A G", "Aktie verkaufen, Dividende buchen", SellHolding},
-        {CharKey('G'), true, "", "", BookDividend},
+        {CharKey('A'), true, "A G", "Aktie verkaufen, Dividende buchen", Sell},
+        {CharKey('G'), true, "", "", Dividend},
         {CharKey('B'), false, "B U", Cp("Buchungen, Übersicht aller Depots"), ShowAccount},
         {CharKey('U'), false, "", "", ShowOverview},
         {ScanKey(kKeyAltX), false, "Alt-X", std::string("Mardun v") + VersionText + " beenden",

@@ -246,11 +246,19 @@ void DrawTotals() {
     const long double vortag = DepotVortagWert();
     const long double day_percent = DepotVortagProzent();
 
-    // The change runs to the frame; the totals row below has one place per value.
-    WriteAt(2, rows - 2, Cp("Veränderung Vortag: "), Config.ColorNormal);
-    std::string change = SignedText(day_percent, 0, 2) + "%";
-    if (!discreet) change += " (" + SignedText(ist - vortag, 0, 2) + " EUR)";
-    WriteValue(22, rows - 2, ScreenCols() - 22, Config.ColorNormal, change, SignColor(day_percent));
+    if (HoldingCount() == 0) {
+        // An empty depot has no change to show; its place tells a new user where to start.
+        WriteValue(2, rows - 2, ScreenCols() - 2, Config.ColorNormal,
+                   Cp("Das Depot ist leer: Einfg nimmt eine Aktie auf, F1 zeigt alle Tasten"),
+                   Config.ColorNormalHi);
+    } else {
+        // The change runs to the frame; the totals row below has one place per value.
+        WriteAt(2, rows - 2, Cp("Veränderung Vortag: "), Config.ColorNormal);
+        std::string change = SignedText(day_percent, 0, 2) + "%";
+        if (!discreet) change += " (" + SignedText(ist - vortag, 0, 2) + " EUR)";
+        WriteValue(22, rows - 2, ScreenCols() - 22, Config.ColorNormal, change,
+                   SignColor(day_percent));
+    }
 
     const int row = rows - 1;
     const std::uint8_t normal = Config.ColorNormal;
@@ -264,13 +272,10 @@ void DrawTotals() {
     WriteValue(51, row, 10, discreet ? Config.ColorMinus : normal,
                discreet ? blank : SignedText(ist - kauf, 10, 2), SignColor(ist - kauf));
     WriteAt(61, row, " Gewinn%: ", normal);
-    // Cells 71 to 79 belong to the percentage: zero stands one cell further right.
-    if (kauf > 0) {
-        const long double percent = DepotGewinnProzent();
-        WriteValue(71, row, 9, normal, SignedText(percent, 8, 2), SignColor(percent));
-    } else {
-        WriteValue(71, row, 9, normal, " " + SignedText(0, 8, 2), Config.ColorPlus);
-    }
+    // Cells 71 to 79 belong to the percentage; with nothing bought it is zero, in the
+    // same place, so that a blank stays between it and the frame.
+    const long double percent = kauf > 0 ? DepotGewinnProzent() : 0;
+    WriteValue(71, row, 9, normal, SignedText(percent, 8, 2), SignColor(percent));
 }
 
 void ToggleBar() {

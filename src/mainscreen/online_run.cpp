@@ -10,6 +10,7 @@
 #include "core/sorting.h"
 #include "links/wget_cmd.h"
 #include "mainscreen/main_loop.h"
+#include "mainscreen/main_view.h"
 #include "mainscreen/quote_chain.h"
 #include "platform/console.h"
 #include "platform/cp850.h"
@@ -85,6 +86,7 @@ bool OnlineRun() {
     ClrScr();
     DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
     RedrawMainScreen(kRedrawScreen | kRedrawDepot);
+    DrawScrollMarkers();  // the key loop draws them only after the window below closes
     if (clock_was_running) StartClock();
     CursorOff();
     ShowOutcome(outcome);

@@ -19,10 +19,11 @@ std::string Column(const std::string& text, std::size_t width) {
     return out;
 }
 
-// Amounts of money in 11 cells, blanks in discreet mode, as the depot totals do.
+// Amounts of money in 11 cells, blanks in discreet mode, as the depot totals do; "*"
+// across the cells for an amount wider than them.
 std::string Money(long double value, bool discreet, bool sign) {
     if (discreet) return std::string(11, ' ');
-    return sign ? SignedText(value, 11, 2) : RealText(value, 11, 2);
+    return FitText(sign ? SignedText(value, 11, 2) : RealText(value, 11, 2), 11);
 }
 
 std::string Right(const std::string& text, std::size_t width) {
@@ -39,7 +40,8 @@ std::string OverviewHeaderText() {
 std::string OverviewRowText(const DepotSummary& row, bool discreet) {
     return Column(row.name, kNameWidth) + Money(row.kaufwert, discreet, false) + " " +
            Money(row.istwert, discreet, false) + " " + Money(row.Gewinn(), discreet, true) + " " +
-           SignedText(row.GewinnProzent(), 7, 2) + "% " + Money(row.DayChange(), discreet, true);
+           FitText(SignedText(row.GewinnProzent(), 7, 2), 7) + "% " +
+           Money(row.DayChange(), discreet, true);
 }
 
 RedrawSet ShowOverview() {

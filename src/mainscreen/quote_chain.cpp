@@ -83,9 +83,15 @@ class ChainRun {
     }
 
     bool Rates() {
+        const std::vector<const QuoteSource*> chain = ActiveQuoteChain();
+        bool per_security = false;
+        for (const QuoteSource* source : chain) per_security |= source->key != QuoteKey::kListings;
+        if (!per_security) return true;
+        const std::set<std::int32_t>* only = ReferenceRateHoldings(chain, by_sources_);
         bool foreign = false;
         for (int i = 1; i <= HoldingCount(); ++i) {
-            foreign |= by_sources_.count(Holding(i).LfdNr) != 0 && Holding(i).Waehrung != "EUR";
+            const TAktie& a = Holding(i);
+            foreign |= a.Waehrung != "EUR" && (only == nullptr || only->count(a.LfdNr) != 0);
         }
         if (!foreign) return true;
         const std::string stage = dir_.Path() + "rates/";
@@ -98,7 +104,7 @@ class ChainRun {
         } else if (it != statuses.end()) {
             WriteLog("Kurse Referenzkurse: " + DownloadFailureWord(it->second, false));
         }
-        ApplyReferenceRates(by_sources_);
+        ApplyReferenceRates(only);
         return true;
     }
 
@@ -223,7 +229,9 @@ class ChainRun {
                     break;
                 case AnswerVerdict::kBad:
                     ++tally.bad;
-                    WriteLog(label + Cp("keine brauchbare Antwort: ") + Cp(answer.why));
+                    if (answer.why != kOlderThanHeld) {
+                        WriteLog(label + Cp("keine brauchbare Antwort: ") + Cp(answer.why));
+                    }
                     break;
             }
         }

@@ -22,16 +22,25 @@ namespace {
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 11;
-// Stückzahl (units), Kurs (price per unit), Datum (date), Gebühren (fees, EUR).
-const std::vector<BookingFormField> kFields = {{4, 10}, {5, 10}, {6, 10}, {7, 10}};
 constexpr int kPreviewRow = 9;
+// The amounts of the preview: each in a field of its own, as the table has them.
+constexpr int kAmountWidth = 10;
 
 struct SaleForm {
     std::int32_t units = 0;
     long double price = 0;
     std::int32_t date = 0;
     long double fees = 0;
+    bool valid = true;  // false while a field holds a refused text
 };
+
+// Stückzahl (units), Kurs (price per unit), Datum (date), Gebühren (fees, EUR).
+std::vector<BookingFormField> SaleFields(const TAktie& a) {
+    return {{4, 10, "von " + IntText(a.Stueckzahl)},
+            {5, 10, a.Waehrung + Cp(" je Stück")},
+            {6, 10, "Verkaufsdatum"},
+            {7, 10, "EUR"}};
+}
 
 std::string FieldText(const SaleForm& s, int f) {
     switch (f) {
@@ -46,39 +55,52 @@ std::string FieldText(const SaleForm& s, int f) {
     }
 }
 
-// Takes a typed field as the holding form does: a number that is no number leaves the
-// value and the typed text alone.
-void TakeField(SaleForm& s, int f, const std::string& typed) {
-    const BookingFormField& field = kFields[static_cast<std::size_t>(f)];
-    bool taken = false;
+// Takes a typed field, or says why it cannot be taken: a count that is no whole number
+// or more than the holding has, a price that is no number or not above 0, fees that
+// are no number or negative, a text that is no date.
+std::optional<std::string> TakeField(const TAktie& a, SaleForm& s,
+                                     const std::vector<BookingFormField>& fields, int f,
+                                     const std::string& typed) {
+    const BookingFormField& field = fields[static_cast<std::size_t>(f)];
     if (f == 0) {
-        const auto n = ValInt(typed);
-        if (n) s.units = *n;
-        taken = n.has_value();
+        const auto n = ParseTypedCount(typed);
+        if (!n) return Cp(kRefusedCount);
+        if (*n < 1) return Cp("Mindestens 1 Stück");
+        if (*n > a.Stueckzahl) {
+            return Cp("Mehr als der Bestand: ") + IntText(*n) + " von " + IntText(a.Stueckzahl);
+        }
+        s.units = *n;
     } else if (f == 2) {
         const std::string date = NormalizeDateText(typed);
-        ShowFormField(field, date);
-        if (!date.empty()) {
-            s.date = DayNumber(ValInt(date.substr(0, 2)).value_or(0),
-                               ValInt(date.substr(3, 2)).value_or(0),
-                               ValInt(date.substr(6, 4)).value_or(0));
-        }
+        if (date.empty()) return Cp(kRefusedDate);
+        s.date =
+            DayNumber(ValInt(date.substr(0, 2)).value_or(0), ValInt(date.substr(3, 2)).value_or(0),
+                      ValInt(date.substr(6, 4)).value_or(0));
     } else {
-        const auto value = ValReal(typed);
-        if (value) (f == 1 ? s.price : s.fees) = *value;
-        taken = value.has_value();
+        const auto value = ParseTypedAmount(typed);
+        if (!value) return Cp(kRefusedAmount);
+        if (f == 1 && *value <= 0) return Cp("Kurs muss größer als 0 sein");
+        if (f == 3 && *value < 0) return Cp("Gebühren dürfen nicht negativ sein");
+        (f == 1 ? s.price : s.fees) = *value;
     }
-    if (taken) ShowFormField(field, FieldText(s, f));
+    ShowFormField(field, FieldText(s, f));
+    return std::nullopt;
 }
 
-// The figures of the sale as the form stands, or a blank line while it is no sale.
+// The figures of the sale as the form stands; a dash for each while a field is refused
+// or the price is none.
 void ShowPreview(const TAktie& a, const SaleForm& s) {
-    std::string line;
-    if (s.units >= 1 && s.units <= a.Stueckzahl) {
+    std::optional<std::string> erloes, einstand, gewinn;
+    // A holding without a quote proposes 0.00, which is no price to sell at.
+    if (s.valid && s.units >= 1 && s.units <= a.Stueckzahl && s.price > 0) {
         const SaleAmounts x = ComputeSale(a, s.units, s.price, s.fees);
-        line = Cp("Erlös ") + RealText(x.erloes, 0, 2) + "  Einstand " +
-               RealText(x.einstand, 0, 2) + "  Gewinn " + SignedText(x.gewinn, 0, 2) + " EUR";
+        erloes = RealText(x.erloes, 0, 2);
+        einstand = RealText(x.einstand, 0, 2);
+        gewinn = SignedText(x.gewinn, 0, 2);
     }
+    std::string line = Cp("Erlös ") + PreviewAmount(erloes, kAmountWidth) + "  Einstand " +
+                       PreviewAmount(einstand, kAmountWidth) + "  Gewinn " +
+                       PreviewAmount(gewinn, kAmountWidth) + " EUR";
     line.resize(kWidth - 4, ' ');
     WriteXY(2, kPreviewRow, line, Config.ColorKaufenHi);
 }
@@ -89,8 +111,8 @@ int CheckSale(const TAktie& a, const SaleForm& s) {
         ShowBookingError(Cp("Stückzahl: 1 bis ") + IntText(a.Stueckzahl));
         return 0;
     }
-    if (s.price < 0) {
-        ShowBookingError("Kurs darf nicht negativ sein");
+    if (s.price <= 0) {
+        ShowBookingError(Cp("Kurs muss größer als 0 sein"));
         return 1;
     }
     if (s.date < a.Kaufdatum || s.date > Today()) {
@@ -135,27 +157,28 @@ std::optional<SaleForm> EnterSale(const TAktie& a) {
                 " " + a.Waehrung,
             Config.ColorKaufen);
     const char* labels[] = {" Stückzahl:", "      Kurs:", "     Datum:", "  Gebühren:"};
-    const std::string hints[] = {"von " + IntText(a.Stueckzahl), a.Waehrung + Cp(" je Stück"),
-                                 "Verkaufsdatum", "EUR"};
+    const std::vector<BookingFormField> fields = SaleFields(a);
     SaleForm s;
     s.units = a.Stueckzahl;
     s.price = a.Kurs;
     s.date = Today();
     s.fees = a.Gebuehr1 + a.Gebuehr3;
     for (int f = 0; f < 4; ++f) {
-        const BookingFormField& field = kFields[static_cast<std::size_t>(f)];
+        const BookingFormField& field = fields[static_cast<std::size_t>(f)];
         WriteXY(2, field.row, Cp(labels[f]), Config.ColorKaufen);
-        WriteXY(25, field.row, hints[f], Config.ColorKaufen);
+        ShowFormHint(field);
         ShowFormField(field, FieldText(s, f));
     }
     WriteXY(2, kHeight - 1, "Buchen mit Strg-Enter, Esc = Abbruch, F1 = Tasten",
             Config.ColorKaufenHi);
     ShowPreview(a, s);
     const bool booked = RunBookingForm(
-        kFields,
+        fields,
         [&](int f, const std::string& typed) {
-            TakeField(s, f, typed);
+            auto refusal = TakeField(a, s, fields, f, typed);
+            s.valid = !refusal;
             ShowPreview(a, s);
+            return refusal;
         },
         [&] { return CheckSale(a, s); });
     CloseWindow();
@@ -173,16 +196,12 @@ RedrawSet SellHolding() {
     }
     const std::optional<SaleForm> sale = EnterSale(Holding(pos));
     if (!sale) return kRedrawNothing;
-    // The journal first: should the save below fail, the sale is still on record.
-    if (!RecordBooking(SaleBooking(Holding(pos), *sale))) return kRedrawNothing;
-    if (sale->units == Holding(pos).Stueckzahl) {
-        EraseHolding(pos);
-        SaveDepot();
-        WriteWGetCmd();  // one holding fewer to fetch quotes for
+    const int count = HoldingCount();
+    if (!BookWithWindows(SaleBooking(Holding(pos), *sale), pos)) return kRedrawNothing;
+    if (HoldingCount() < count) {
+        WriteWGetCmd();  // all units sold: one holding fewer to fetch quotes for
         return kRedrawDepot;
     }
-    ApplySale(Holding(pos), sale->units);
-    SaveDepot();
     return kRedrawRow | kRedrawTotals | kRedrawDetails;
 }
 

@@ -34,9 +34,13 @@ std::optional<int> RatioPart(const std::string& text) {
 std::optional<long double> EnterFactor() {
     std::string texts[2];  // what each field holds, without trailing blanks
     int f = 0;
+    // A refused part comes back selected, as in the other forms: the first key typed
+    // replaces it.
+    EditStart start = EditStart::kPlain;
     for (;;) {
         const EditResult result =
-            EditField(kFieldCols[f], kRatioRow, Config.ColorNormal, kRatioWidth, false);
+            EditField(kFieldCols[f], kRatioRow, Config.ColorNormal, kRatioWidth, false, {}, start);
+        start = EditStart::kSelected;  // unless the part is taken below
         if (result.outcome == EditOutcome::kEsc) return std::nullopt;
         texts[f] = result.text;
         if (SavesForm(result.outcome)) {
@@ -51,7 +55,10 @@ std::optional<long double> EnterFactor() {
             continue;
         }
         // A part that is no whole number above zero is edited again at once.
-        if (RatioPart(texts[f])) f = 1 - f;
+        if (RatioPart(texts[f])) {
+            f = 1 - f;
+            start = EditStart::kPlain;
+        }
     }
 }
 

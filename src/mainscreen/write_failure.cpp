@@ -1,6 +1,7 @@
 #include "mainscreen/write_failure.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/config.h"
 #include "core/depot_store.h"
@@ -22,22 +23,26 @@ constexpr int kWindowWidth = 75;
 // The longest text that fits between the frame's sides with a blank on each.
 constexpr std::size_t kTextWidth = kWindowWidth - 4;
 
-// A long path keeps its end, where the file's own name is.
+// A long path or system text is wrapped by the windows, never cut: the part cut off
+// could be the file's own name. Only control bytes are made printable.
 std::string Fitted(const std::string& text) {
-    const std::string shown = PrintableText(text);
-    if (shown.size() <= kTextWidth) return shown;
-    return "..." + shown.substr(shown.size() - (kTextWidth - 3));
+    return PrintableText(text);
 }
 
 }  // namespace
 
 bool AskRetryFailedSave(const std::string& file, int error_number) {
-    OpenCenteredWindow(kWindowWidth, 6, 0, Config.ColorWarn, "[Fehler]");
+    const std::vector<std::string> name = WrapText(Fitted(file), kTextWidth);
+    const std::vector<std::string> why =
+        WrapText(Fitted(SystemErrorText(error_number)), kTextWidth);
+    const int rows = static_cast<int>(name.size() + why.size());
+    OpenCenteredWindow(kWindowWidth, 4 + rows, 0, Config.ColorWarn, "[Fehler]");
     WriteCentered(1, Cp("Speichern fehlgeschlagen:"), Config.ColorWarn);
-    WriteCentered(2, Fitted(file), Config.ColorWarn);
-    WriteCentered(3, Fitted(SystemErrorText(error_number)), Config.ColorWarnHi);
+    int row = 2;
+    for (const std::string& line : name) WriteCentered(row++, line, Config.ColorWarn);
+    for (const std::string& line : why) WriteCentered(row++, line, Config.ColorWarnHi);
     SetCurrentAttr(Config.ColorWarn);
-    WriteHotText(25, 5, "[W^]iederholen  [A^]bbrechen", Config.ColorWarnHi);
+    WriteHotText(25, row + 1, "[W^]iederholen  [A^]bbrechen", Config.ColorWarnHi);
     ErrorBeep();
     Key key;
     do {

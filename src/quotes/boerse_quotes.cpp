@@ -39,9 +39,8 @@ SourceAnswer ParseBoerseAnswer(std::string_view body, std::int64_t now,
         a.why = "abgewiesen";
         return a;
     }
-    if (!AnswerSizeAndDepthOk(body)) return Bad("zu groß oder zu tief geschachtelt");
-    const Json root = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (root.is_discarded()) return Bad("kein JSON");
+    Json root;
+    if (!ParseBoundedJson(body, root)) return Bad("kein JSON, zu groß oder zu tief geschachtelt");
     if (!root.is_object()) return Bad("keine Kursantwort");
     if (root.empty()) {
         SourceAnswer a;
@@ -56,7 +55,7 @@ SourceAnswer ParseBoerseAnswer(std::string_view body, std::int64_t now,
     const long double scale = traded != nullptr && traded->get<bool>() ? 100.0L : 1.0L;
     auto price = [&](const char* key) -> std::optional<long double> {
         const std::optional<long double> n = Number(root, key);
-        if (!n || !AnswerPriceOk(*n / scale)) return std::nullopt;
+        if (!n || !PlausiblePrice(*n / scale)) return std::nullopt;
         return *n / scale;
     };
 
@@ -68,7 +67,7 @@ SourceAnswer ParseBoerseAnswer(std::string_view body, std::int64_t now,
                                                  ? ParseIsoTime(stamp->get<std::string>())
                                                  : std::nullopt;
     if (!time) return Bad("keine gültige Kurszeit");
-    if (!AnswerTimeOk(*time, now, previous_or_0)) return Bad("Kurszeit unplausibel");
+    if (!PlausibleQuoteTime(*time, now, previous_or_0)) return Bad("Kurszeit unplausibel");
     a.quote.kurs = *last;
     a.quote.kursdatum = PackedQuoteTime(*time);
     if (a.quote.kursdatum == 0) return Bad("Kurszeit unplausibel");

@@ -1,5 +1,7 @@
 #include "quotes/chart_quotes.h"
 
+#include <cstdio>
+#include <ctime>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
@@ -8,6 +10,7 @@
 
 #include "core/config.h"
 #include "core/data_file_name.h"
+#include "core/date_text.h"
 #include "core/depot_store.h"
 #include "core/log.h"
 #include "core/number_parse.h"
@@ -16,6 +19,7 @@
 #include "core/quote_sources.h"
 #include "platform/cp850.h"
 #include "platform/files.h"
+#include "quotes/answer_checks.h"
 #include "quotes/csv_quotes.h"
 #include "quotes/source_answer.h"
 
@@ -35,21 +39,31 @@ const Json* Member(const Json& j, const char* key) {
 std::optional<long double> Number(const Json& j, const char* key) {
     const Json* v = Member(j, key);
     if (v == nullptr || !v->is_number()) return std::nullopt;
-    const long double n = v->get<long double>();
-    if (n != n || n > 1e15L || n < -1e15L) return std::nullopt;  // NaN or beyond any price
-    return n;
+    return v->get<long double>();
 }
 
-std::optional<std::int64_t> WholeNumber(const Json& j, const char* key) {
-    const Json* v = Member(j, key);
-    if (v == nullptr || !v->is_number_integer()) return std::nullopt;
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
+std::string NumberText(long double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%Lg", v);
+    return buf;
+}
+
+// A whole number as a signed 64-bit value; nothing for anything else or a larger one.
+std::optional<std::int64_t> WholeValue(const Json& v) {
+    if (!v.is_number_integer()) return std::nullopt;
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return std::nullopt;
         return static_cast<std::int64_t>(u);
     }
-    return v->get<std::int64_t>();
+    return v.get<std::int64_t>();
+}
+
+std::optional<std::int64_t> WholeNumber(const Json& j, const char* key) {
+    const Json* v = Member(j, key);
+    if (v == nullptr) return std::nullopt;
+    return WholeValue(*v);
 }
 
 // The day of a Unix time in a zone offset by seconds from UTC, as a day count.
@@ -77,9 +91,9 @@ constexpr MinorUnit kMinorUnits[] = {
     {"GBp", "GBP"}, {"GBX", "GBP"}, {"ZAc", "ZAR"}, {"ILA", "ILS"}};
 
 // The close of the last daily bar before the day of the price, both days in the
-// exchange's time; bars without a close are skipped.
+// exchange's time, divided by scale; bars without a plausible time or close are skipped.
 std::optional<long double> PreviousClose(const Json& result, std::int64_t price_time,
-                                         std::int64_t offset) {
+                                         std::int64_t offset, std::int64_t now, long double scale) {
     const Json* stamps = Member(result, "timestamp");
     const Json* indicators = Member(result, "indicators");
     const Json* quotes = indicators != nullptr ? Member(*indicators, "quote") : nullptr;
@@ -96,23 +110,44 @@ std::optional<long double> PreviousClose(const Json& result, std::int64_t price_
     for (std::size_t k = 0; k < n; ++k) {
         const Json& stamp = (*stamps)[k];
         const Json& close = (*closes)[k];
-        if (!stamp.is_number_integer() || !close.is_number()) continue;
-        const auto t = stamp.get<std::int64_t>();
-        const auto c = close.get<long double>();
-        if (c != c || c <= 0) continue;
-        if (ExchangeDay(t, offset) < price_day && t >= found_time) {
+        const std::optional<std::int64_t> t = WholeValue(stamp);
+        // A time far outside any quote's would also overflow the day computation.
+        if (!t || !close.is_number() || !PlausibleQuoteTime(*t, now, 0)) continue;
+        const long double c = close.get<long double>() / scale;
+        if (!PlausiblePrice(c)) continue;
+        if (ExchangeDay(*t, offset) < price_day && *t >= found_time) {
             found = c;
-            found_time = t;
+            found_time = *t;
         }
     }
     return found;
 }
 
+// Unix seconds of a packed local time; 0 for none or one the system cannot place.
+std::int64_t UnixOfPacked(std::uint32_t packed) {
+    if (packed == 0) return 0;
+    const DateTimeParts p = UnpackDateTime(packed);
+    std::tm tm{};
+    tm.tm_year = p.year - 1900;
+    tm.tm_mon = p.month - 1;
+    tm.tm_mday = p.day;
+    tm.tm_hour = p.hour;
+    tm.tm_min = p.minute;
+    tm.tm_sec = p.second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    return t == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(t);
+}
+
 }  // namespace
 
-std::optional<ChartQuote> ParseChartAnswer(std::string_view body) {
-    const Json root = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (root.is_discarded()) return std::nullopt;
+std::optional<ChartQuote> ParseChartAnswer(std::string_view body, std::vector<std::string>* notes) {
+    const auto refuse = [notes](const std::string& why) -> std::optional<ChartQuote> {
+        if (notes != nullptr) notes->push_back(why);
+        return std::nullopt;
+    };
+    Json root;
+    if (!ParseBoundedJson(body, root)) return std::nullopt;
     const Json* chart = Member(root, "chart");
     if (chart == nullptr || Member(*chart, "error") != nullptr) return std::nullopt;
     const Json* results = Member(*chart, "result");
@@ -123,39 +158,61 @@ std::optional<ChartQuote> ParseChartAnswer(std::string_view body) {
 
     const std::optional<long double> price = Number(*meta, "regularMarketPrice");
     const std::optional<std::int64_t> time = WholeNumber(*meta, "regularMarketTime");
-    if (!price || *price <= 0 || !time) return std::nullopt;
+    if (!price || !time) return std::nullopt;
     ChartQuote q;
-    q.kurs = *price;
+    if (const Json* currency = Member(*meta, "currency"); currency && currency->is_string()) {
+        q.currency = currency->get<std::string>();
+    }
+    long double scale = 1;
+    for (const MinorUnit& unit : kMinorUnits) {
+        if (q.currency != unit.code) continue;
+        q.currency = unit.major;
+        scale = 100;
+    }
+    q.kurs = *price / scale;
+    if (!PlausiblePrice(q.kurs)) return refuse("Kurs " + NumberText(*price) + " unplausibel");
+    const std::int64_t now = std::time(nullptr);
+    if (!PlausibleQuoteTime(*time, now, 0)) {
+        return refuse("Kurszeit " + std::to_string(*time) + " unplausibel");
+    }
+    q.unix_time = *time;
     q.kursdatum = PackedLocalTime(*time);
-    if (q.kursdatum == 0) return std::nullopt;
+    if (q.kursdatum == 0) return refuse("Kurszeit " + std::to_string(*time) + " unplausibel");
     const std::int64_t offset = WholeNumber(*meta, "gmtoffset").value_or(0);
     // gmtoffset is a zone's offset; anything beyond a day is no offset.
     if (offset < -86400 || offset > 86400) return std::nullopt;
 
-    q.vortag = PreviousClose(result, *time, offset);
-    if (!q.vortag) q.vortag = Number(*meta, "chartPreviousClose");
-    q.hoch = Number(*meta, "regularMarketDayHigh");
-    q.tief = Number(*meta, "regularMarketDayLow");
+    // The other prices are taken where plausible and left out with a note where not:
+    // the holding keeps its previous close, and its day's range becomes the price.
+    const auto plausible = [&](const char* key) -> std::optional<long double> {
+        const std::optional<long double> v = Number(*meta, key);
+        if (!v) return std::nullopt;
+        if (PlausiblePrice(*v / scale)) return *v / scale;
+        if (notes != nullptr)
+            notes->push_back(std::string(key) + " " + NumberText(*v) +
+                             " unplausibel, nicht uebernommen");
+        return std::nullopt;
+    };
+    q.vortag = PreviousClose(result, *time, offset, now, scale);
+    if (!q.vortag) q.vortag = plausible("chartPreviousClose");
+    q.hoch = plausible("regularMarketDayHigh");
+    q.tief = plausible("regularMarketDayLow");
     if (const std::optional<std::int64_t> v = WholeNumber(*meta, "regularMarketVolume")) {
         q.volumen = static_cast<std::int32_t>(
             std::clamp<std::int64_t>(*v, 0, std::numeric_limits<std::int32_t>::max()));
     }
-    if (const Json* currency = Member(*meta, "currency"); currency && currency->is_string()) {
-        q.currency = currency->get<std::string>();
-    }
-    for (const MinorUnit& unit : kMinorUnits) {
-        if (q.currency != unit.code) continue;
-        q.currency = unit.major;
-        q.kurs /= 100;
-        for (std::optional<long double>* v : {&q.vortag, &q.hoch, &q.tief}) {
-            if (*v) **v /= 100;
-        }
-    }
     return q;
 }
 
-void ApplyChartQuote(int pos, const ChartQuote& quote) {
+bool ApplyChartQuote(int pos, const ChartQuote& quote) {
     TAktie& a = Holding(pos);
+    // An answer older than the quote the holding has (a stale copy, a wrong symbol's
+    // history) must not take its place. A stored time that is itself still to come (a
+    // clock set wrong once) would block every answer: it counts as none.
+    const std::int64_t now = std::time(nullptr);
+    std::int64_t previous = UnixOfPacked(a.Kursdatum);
+    if (!PlausibleQuoteTime(previous, now, 0)) previous = 0;
+    if (!PlausibleQuoteTime(quote.unix_time, now, previous)) return false;
     a.Kurs = quote.kurs;
     a.Kursdatum = quote.kursdatum;
     if (quote.vortag) a.Vortag = *quote.vortag;
@@ -166,9 +223,12 @@ void ApplyChartQuote(int pos, const ChartQuote& quote) {
     a.TagesTief = quote.tief.value_or(quote.kurs);
     a.Handelsvol = quote.volumen.value_or(0);
     UpdateHochTief(pos);
+    return true;
 }
 
-std::optional<std::map<std::string, long double>> ParseEcbRates(std::string_view body) {
+std::optional<std::map<std::string, long double>> ParseEcbRates(std::string_view body,
+                                                                std::vector<std::string>* notes) {
+    if (!XmlWithinBounds(body)) return std::nullopt;
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(body.data(), body.size());
     if (!parsed) return std::nullopt;
@@ -178,7 +238,14 @@ std::optional<std::map<std::string, long double>> ParseEcbRates(std::string_view
         const pugi::xml_node cube = node.node();
         const std::string currency = cube.attribute("currency").as_string();
         const std::optional<long double> rate = ValReal(cube.attribute("rate").as_string());
-        if (currency.empty() || !rate || *rate <= 0 || *rate > 1e12L) continue;
+        if (currency.empty() || !rate) continue;
+        if (!PlausibleRate(*rate)) {
+            if (notes != nullptr) {
+                notes->push_back(currency + " " + NumberText(*rate) +
+                                 " je Euro unplausibel, nicht uebernommen");
+            }
+            continue;
+        }
         rates[currency] = *rate;
     }
     if (rates.empty()) return std::nullopt;
@@ -192,21 +259,15 @@ SourceAnswer ChartSourceAnswer(std::string_view body) {
         a.why = "abgewiesen (Too Many Requests)";
         return a;
     }
-    if (!AnswerSizeAndDepthOk(body)) {
-        a.why = "zu groß oder zu tief geschachtelt";
-        return a;
-    }
-    if (std::optional<ChartQuote> q = ParseChartAnswer(body)) {
-        if (!AnswerPriceOk(q->kurs)) {
-            a.why = "kein gültiger Kurs";
-            return a;
-        }
+    std::vector<std::string> notes;
+    if (std::optional<ChartQuote> q = ParseChartAnswer(body, &notes)) {
         a.verdict = AnswerVerdict::kQuote;
         a.quote = std::move(*q);
         return a;
     }
-    const Json root = Json::parse(body.begin(), body.end(), nullptr, false);
-    const Json* chart = root.is_discarded() ? nullptr : Member(root, "chart");
+    Json root;
+    const bool parsed = ParseBoundedJson(body, root);
+    const Json* chart = parsed ? Member(root, "chart") : nullptr;
     const Json* error = chart != nullptr ? Member(*chart, "error") : nullptr;
     const Json* code = error != nullptr ? Member(*error, "code") : nullptr;
     if (code != nullptr && code->is_string() && code->get<std::string>() == "Not Found") {
@@ -214,7 +275,7 @@ SourceAnswer ChartSourceAnswer(std::string_view body) {
         a.why = "Symbol unbekannt";
         return a;
     }
-    a.why = root.is_discarded() ? "kein JSON" : "keine Kursantwort";
+    a.why = !notes.empty() ? notes.front() : parsed ? "keine Kursantwort" : "kein JSON";
     return a;
 }
 

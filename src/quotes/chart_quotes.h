@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mardun {
 
@@ -20,11 +21,16 @@ struct ChartQuote {
     std::optional<long double> tief;      // meta.regularMarketDayLow
     std::optional<std::int32_t> volumen;  // meta.regularMarketVolume, capped
     std::string currency;                 // meta.currency in its major unit ("GBp" gives "GBP")
+    std::int64_t unix_time = 0;           // meta.regularMarketTime as sent
 };
 
 // The quote in a chart answer; nothing for a body that is no such answer (not JSON,
-// an HTML page, chart.error set, no price or no time).
-std::optional<ChartQuote> ParseChartAnswer(std::string_view body);
+// larger or deeper than an answer can be, an HTML page, chart.error set, no price or no
+// time, a price or time that cannot be meant). A previous close or day's high or low
+// that cannot be meant is left out. notes, where given, gets a line for each value
+// refused (the reason of a refused answer first).
+std::optional<ChartQuote> ParseChartAnswer(std::string_view body,
+                                           std::vector<std::string>* notes = nullptr);
 
 struct SourceAnswer;
 
@@ -35,11 +41,14 @@ SourceAnswer ChartSourceAnswer(std::string_view body);
 
 // The quote applied to holding pos: price, time, previous close (kept when the answer
 // has none), the decimal-error rule, the day's high and low (the price where the answer
-// lacks them), the volume (0 where it lacks it), the high/low bookkeeping.
-void ApplyChartQuote(int pos, const ChartQuote& quote);
+// lacks them), the volume (0 where it lacks it), the high/low bookkeeping. False, and
+// the holding untouched, for a quote older than the one the holding has.
+bool ApplyChartQuote(int pos, const ChartQuote& quote);
 
-// Every currency of the reference rate file with its rate (units per euro); nothing for
-// a body that is no such file.
-std::optional<std::map<std::string, long double>> ParseEcbRates(std::string_view body);
+// Every currency of the reference rate file with a rate real currencies have (units
+// per euro); nothing for a body that is no such file or too large to be one. notes,
+// where given, gets a line for each rate refused.
+std::optional<std::map<std::string, long double>> ParseEcbRates(
+    std::string_view body, std::vector<std::string>* notes = nullptr);
 
 }  // namespace mardun

@@ -29,7 +29,7 @@ std::optional<long double> Price(const Json& j, const char* key) {
     const Json* v = Member(j, key);
     if (v == nullptr || !v->is_number()) return std::nullopt;
     const auto n = v->get<long double>();
-    if (!AnswerPriceOk(n)) return std::nullopt;
+    if (!PlausiblePrice(n)) return std::nullopt;
     return n;
 }
 
@@ -55,9 +55,8 @@ SourceAnswer ParseConsorsAnswer(std::string_view body, std::int64_t now,
         a.why = "abgewiesen";
         return a;
     }
-    if (!AnswerSizeAndDepthOk(body)) return Bad("zu groß oder zu tief geschachtelt");
-    const Json root = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (root.is_discarded()) return Bad("kein JSON");
+    Json root;
+    if (!ParseBoundedJson(body, root)) return Bad("kein JSON, zu groß oder zu tief geschachtelt");
     if (!root.is_array() || root.empty() || !root[0].is_object()) return Bad("keine Kursantwort");
     const Json& item = root[0];
 
@@ -86,7 +85,7 @@ SourceAnswer ParseConsorsAnswer(std::string_view body, std::int64_t now,
     if (!price) return Bad("kein gültiger Kurs");
     const std::optional<std::int64_t> time = ParseIsoTime(Text(*quote, "DATETIME_PRICE"));
     if (!time) return Bad("keine gültige Kurszeit");
-    if (!AnswerTimeOk(*time, now, previous_or_0)) return Bad("Kurszeit unplausibel");
+    if (!PlausibleQuoteTime(*time, now, previous_or_0)) return Bad("Kurszeit unplausibel");
     a.quote.kurs = *price;
     a.quote.kursdatum = PackedQuoteTime(*time);
     if (a.quote.kursdatum == 0) return Bad("Kurszeit unplausibel");

@@ -252,7 +252,10 @@ void CheckKommaFehler(int pos) {
     if (n <= 0) return;
     TAktie& a = Holding(pos);
     const long double kurs = a.Kurs;
-    if (static_cast<long double>(a.Vortag) < kurs / n) {
+    const long double vortag = a.Vortag;
+    // Without a previous close there is nothing to compare: a holding just bought, or
+    // an answer without one, would otherwise have every price divided by 100.
+    if (vortag > 0 && vortag < kurs / n) {
         a.Kurs = kurs / 100;
         SetStatus(pos, kStatusKommaFehler, true);
     }

@@ -38,8 +38,9 @@ int FindAktieWKN(std::string_view key, int start);
 int FindAktieSymbol(std::string_view key, int start);
 
 // The decimal-error rule (Kommafehler: decimal error): with KOMMAFEHLER N > 0, a price
-// above N times the previous close came without its decimal point and is divided by
-// 100; status bit 0 marks it. The bit is cleared first on every update.
+// above N times the previous close (where there is one, above 0) came without its
+// decimal point and is divided by 100; status bit 0 marks it. The bit is cleared first
+// on every update.
 void CheckKommaFehler(int pos);
 
 // Highest and lowest price seen, with the quote time of each.

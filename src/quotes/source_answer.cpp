@@ -1,7 +1,5 @@
 #include "quotes/source_answer.h"
 
-#include <cmath>
-
 #include "core/packed_time.h"
 
 namespace mardun {
@@ -30,42 +28,6 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
 constexpr std::int64_t k1980 = 315532800;  // 1980-01-01 00:00 UTC
 
 }  // namespace
-
-bool AnswerSizeAndDepthOk(std::string_view body) {
-    if (body.size() > kAnswerFileLimit) return false;
-    int depth = 0;
-    bool in_string = false;
-    for (std::size_t k = 0; k < body.size(); ++k) {
-        const char c = body[k];
-        if (in_string) {
-            if (c == '\\') {
-                ++k;
-            } else if (c == '"') {
-                in_string = false;
-            }
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kAnswerDepthLimit) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
-bool AnswerPriceOk(long double price) {
-    return std::isfinite(price) && price >= 1e-6L && price <= 1e12L;
-}
-
-bool AnswerTimeOk(std::int64_t unix_seconds, std::int64_t now, std::int64_t previous_or_0) {
-    if (unix_seconds < k1980 || unix_seconds > now + 86400) return false;
-    return previous_or_0 == 0 || unix_seconds >= previous_or_0;
-}
-
-bool AnswerRateOk(long double units_per_eur) {
-    return std::isfinite(units_per_eur) && units_per_eur >= 1e-3L && units_per_eur <= 1e6L;
-}
 
 bool IsRefusalText(std::string_view body) {
     return body.size() < 4096 && body.find("Too Many Requests") != std::string_view::npos;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "quotes/answer_checks.h"
 #include "quotes/chart_quotes.h"
 
 namespace mardun {
@@ -35,23 +36,7 @@ struct SourceAnswer {
 };
 
 // The largest answer a reader takes; a real one is a few kB.
-inline constexpr std::size_t kAnswerFileLimit = std::size_t{1} << 20;
-// The deepest nesting of brackets a reader parses; real answers nest five deep.
-inline constexpr int kAnswerDepthLimit = 32;
-
-// True when body is within kAnswerFileLimit and nests no deeper than kAnswerDepthLimit
-// (brackets inside strings do not count): the parser then needs memory in proportion
-// to a real answer.
-bool AnswerSizeAndDepthOk(std::string_view body);
-
-// The plausibility rules every value of an answer goes through before it counts: a
-// price (or previous close, day high, day low) is finite, above 0 and one the 6-byte
-// real of the depot file holds without losing it; a quote time is after 1980, not more
-// than a day ahead of now and not older than the holding's last quote; a rate lies
-// within the range real currencies have.
-bool AnswerPriceOk(long double price);
-bool AnswerTimeOk(std::int64_t unix_seconds, std::int64_t now, std::int64_t previous_or_0);
-bool AnswerRateOk(long double units_per_eur);
+inline constexpr std::size_t kAnswerFileLimit = kJsonAnswerLimit;
 
 // The refusal of a busy service: its text ("Too Many Requests", "Edge: Too Many
 // Requests") as the body of the answer.

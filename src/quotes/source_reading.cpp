@@ -1,5 +1,6 @@
 #include "quotes/source_reading.h"
 
+#include <cerrno>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "core/program_dir.h"
 #include "platform/cp850.h"
 #include "platform/files.h"
+#include "quotes/answer_checks.h"
 #include "quotes/boerse_quotes.h"
 #include "quotes/chart_quotes.h"
 #include "quotes/consors_quotes.h"
@@ -35,8 +37,6 @@ SourceAnswer ReadSourceAnswer(const QuoteSource& source, std::string_view body, 
 }
 
 namespace {
-
-constexpr const char* kOlderThanHeld = "älter als der gespeicherte Kurs";
 
 std::string Label(const QuoteSource& source, const SourceRequest& request) {
     return "Kurse " + std::string(source.name) + " " + request.key +
@@ -83,8 +83,11 @@ SourceAnswer ApplySourceAnswer(const QuoteSource& source, std::string_view body,
         if (pos == 0) continue;
         TAktie& a = Holding(pos);
         // A quote older than the one the holding has would turn its price back.
-        if (a.Kursdatum != 0 && answer.quote.kursdatum < a.Kursdatum) continue;
-        ApplyChartQuote(pos, answer.quote);
+        if (!ApplyChartQuote(pos, answer.quote)) {
+            WriteLog(Label(source, request) + ": " + kOlderThanHeld + " (" + HoldingLabel(pos) +
+                     ")");
+            continue;
+        }
         if (!answer.quote.currency.empty() &&
             UpperCp850(a.Waehrung) != UpperCp850(answer.quote.currency)) {
             WriteLog(Label(source, request) + " notiert in " + PrintableId(answer.quote.currency) +
@@ -101,19 +104,30 @@ SourceAnswer ApplySourceAnswer(const QuoteSource& source, std::string_view body,
     return answer;
 }
 
-bool ApplyReferenceRates(const std::set<std::int32_t>& priced) {
-    bool foreign = false;
-    for (int i = 1; i <= HoldingCount(); ++i) {
-        foreign |= priced.count(Holding(i).LfdNr) != 0 && Holding(i).Waehrung != "EUR";
+const std::set<std::int32_t>* ReferenceRateHoldings(const std::vector<const QuoteSource*>& chain,
+                                                    const std::set<std::int32_t>& priced) {
+    for (const QuoteSource* source : chain) {
+        if (source->key == QuoteKey::kListings) return &priced;
     }
+    return nullptr;
+}
+
+bool ApplyReferenceRates(const std::set<std::int32_t>* only) {
+    auto takes = [only](const TAktie& a) {
+        return a.Waehrung != "EUR" && (only == nullptr || only->count(a.LfdNr) != 0);
+    };
+    bool foreign = false;
+    for (int i = 1; i <= HoldingCount(); ++i) foreign |= takes(Holding(i));
     if (!foreign) return true;
     const std::string path = ProgramDir() + std::string(kReferenceRatesFile);
     std::string body;
-    if (const int rc = ReadFileBytes(path, body, "ReadEcbKurse", std::size_t{8} << 20); rc != 0) {
+    if (const int rc = ReadFileBytes(path, body, "ReadEcbKurse", kXmlAnswerLimit); rc != 0) {
         WriteLog(path + " " + ErrorLogText("ReadEcbKurse", rc));
         return false;
     }
-    const std::optional<std::map<std::string, long double>> rates = ParseEcbRates(body);
+    std::vector<std::string> notes;
+    const std::optional<std::map<std::string, long double>> rates = ParseEcbRates(body, &notes);
+    for (const std::string& note : notes) WriteLog("ReadEcbKurse: " + path + ": " + note);
     if (!rates) {
         WriteLog("ReadEcbKurse: " + path + " ist keine Kursliste");
         return false;
@@ -121,9 +135,9 @@ bool ApplyReferenceRates(const std::set<std::int32_t>& priced) {
     std::set<std::string> missing;
     for (int i = 1; i <= HoldingCount(); ++i) {
         TAktie& a = Holding(i);
-        if (a.Waehrung == "EUR" || priced.count(a.LfdNr) == 0) continue;
+        if (!takes(a)) continue;
         const auto it = rates->find(a.Waehrung);
-        if (it == rates->end() || !AnswerRateOk(it->second)) {
+        if (it == rates->end() || !PlausibleRate(it->second)) {
             missing.insert(a.Waehrung);
             continue;
         }
@@ -150,13 +164,16 @@ void ReadChainAnswers(const std::vector<const QuoteSource*>& chain) {
         const std::string dir = ProgramDir() + SourceAnswerDir(*source);
         for (const SourceRequest& request : SourceRequests(*source, pending, table, passed_on)) {
             std::string body;
-            if (ReadFileBytes(dir + request.file, body, "ReadKurse", kAnswerFileLimit) != 0) {
+            if (const int rc =
+                    ReadFileBytes(dir + request.file, body, "ReadKurse", kAnswerFileLimit);
+                rc != 0) {
+                // No answer yet is no news; one that cannot be read is.
+                if (rc != ENOENT)
+                    WriteLog(dir + request.file + " " + ErrorLogText("ReadKurse", rc));
                 continue;
             }
             std::set<std::int32_t> took;
             const SourceAnswer answer = ApplySourceAnswer(*source, body, request, table, now, took);
-            // An answer older than the holding's quote is what an earlier run left
-            // behind; the rest was not what the download should have brought.
             if (answer.verdict != AnswerVerdict::kQuote && answer.why != kOlderThanHeld) {
                 WriteLog(Label(*source, request) + ": " + Cp(answer.why));
             }
@@ -165,7 +182,7 @@ void ReadChainAnswers(const std::vector<const QuoteSource*>& chain) {
             if (Config.KurseLoeschen) EraseFile(dir + request.file);
         }
     }
-    ApplyReferenceRates(priced);
+    ApplyReferenceRates(ReferenceRateHoldings(chain, priced));
     // The table is written by the online run, not at every start: what the answers
     // tell was put there when they arrived.
 }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mardun {
 
@@ -19,8 +20,13 @@ struct ErrorLine {
 
 // Opens a window of width × height centred on the screen in ColorWarn with the title
 // (may be empty), writes the lines, sounds the error signal, waits for any key and
-// closes the window again.
+// closes the window again. A centred line wider than width − 4 is wrapped onto the rows
+// below it (the window grows by them, later lines move down), never cut.
 void ShowErrorWindow(int width, int height, std::string_view title,
                      std::initializer_list<ErrorLine> lines);
+
+// The text in lines of at most width characters, broken at blanks; a word wider than
+// a line is broken inside it.
+std::vector<std::string> WrapText(std::string_view text, std::size_t width);
 
 }  // namespace mardun

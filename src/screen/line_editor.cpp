@@ -232,12 +232,48 @@ const EditBinding* FindBinding(const Key& key) {
     return nullptr;
 }
 
+// The first key on a selected text: one that types, deletes or pastes takes the place
+// of the whole text; one that neither moves the cursor nor changes the text (the help,
+// copying, Ins) leaves the selection as it is; any other key ends it and does what it
+// always does.
+void EndSelection(EditState& s, const EditBinding* b, const Key& key) {
+    const EditAction action = b != nullptr ? b->action : nullptr;
+    bool replaces = false;
+    bool keeps = false;
+    if (b == nullptr) {
+        replaces = IsTypedCharacter(key);
+        keeps = !replaces;  // a key the editor does nothing with
+    } else {
+        replaces = action == Backspace || action == DeleteAtCursor || action == ClearField ||
+                   action == PasteFieldClipboard || action == PasteDesktopClipboard;
+        keeps = b->outcome == EditOutcome::kHelp || action == ToggleInsertMode ||
+                action == CopyToFieldClipboard || action == CopyToDesktopClipboard;
+    }
+    if (keeps) return;
+    s.selected = false;
+    if (replaces) {
+        s.cells.assign(s.cells.size(), ' ');
+        s.pos = 0;
+    }
+}
+
+// The field's cells, a selected text marked as the selection bar marks a row.
+void ShowCells(int x, int y, const EditState& s, std::uint8_t attr) {
+    WriteXY(x, y, s.cells, attr);
+    if (s.selected) {
+        WriteXY(x, y, FieldText(s), static_cast<std::uint8_t>(attr ^ Config.ColorInvers));
+    }
+}
+
 }  // namespace
 
-EditState StartEdit(std::string_view field_text) {
+EditState StartEdit(std::string_view field_text, EditStart start) {
     EditState s;
     s.cells = std::string(field_text);
     s.initial = s.cells;
+    // Nothing to select in an empty field.
+    s.selected = start == EditStart::kSelected && !FieldText(s).empty();
+    if (s.selected) CursorEnd(s);
     return s;
 }
 
@@ -252,6 +288,7 @@ std::span<const EditBinding> EditKeyTable() {
 EditOutcome EditKey(EditState& s, Key key, bool help_allowed) {
     ++s.keys;
     const EditBinding* binding = FindBinding(key);
+    if (s.selected) EndSelection(s, binding, key);
     if (binding == nullptr) {
         // Other control characters and extended keys do nothing.
         if (IsTypedCharacter(key)) TypeCharacter(s, static_cast<char>(key.ch));
@@ -321,13 +358,14 @@ void ShowEditHelp(const std::vector<std::string>& help_notes) {
 }
 
 EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed,
-                     const std::vector<std::string>& help_notes) {
+                     const std::vector<std::string>& help_notes, EditStart start) {
     width = std::clamp(width, 1, 79);
     GotoXY(x, y);
-    EditState s = StartEdit(ReadScreenText(x, y, width));
-    s.cells.resize(static_cast<std::size_t>(width), ' ');  // cells off the screen read as blanks
-    s.initial = s.cells;
-    WriteXY(x, y, s.cells, attr);
+    std::string cells = ReadScreenText(x, y, width);
+    cells.resize(static_cast<std::size_t>(width), ' ');  // cells off the screen read as blanks
+    EditState s = StartEdit(cells, start);
+    ShowCells(x, y, s, attr);
+    GotoXY(x + s.CursorCell(), y);
     SetCurrentAttr(attr);
 
     for (;;) {
@@ -336,7 +374,7 @@ EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allow
         const Key key = ReadKeyPress(Letters::kAsTyped, TypeAhead::kKeep);
         CursorOff();
         const EditOutcome outcome = EditKey(s, key, help_allowed);
-        WriteXY(x, y, s.cells, attr);
+        ShowCells(x, y, s, attr);
         GotoXY(x + s.CursorCell(), y);
 
         if (outcome == EditOutcome::kContinue) continue;

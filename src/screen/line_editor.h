@@ -39,6 +39,16 @@ constexpr bool SavesForm(EditOutcome outcome) {
     return outcome == EditOutcome::kSave;
 }
 
+// How the field's text stands when editing starts.
+enum class EditStart {
+    // The cursor on the first cell; the first character typed replaces the text.
+    kPlain,
+    // The text selected as a whole and shown so, the cursor behind it: what a form
+    // gives back after refusing the text. The first key that types, deletes or pastes
+    // replaces the whole text; a key that moves the cursor ends the selection.
+    kSelected,
+};
+
 struct EditResult {
     std::string text;  // the field's text without trailing blanks, at most 80 characters
     EditOutcome outcome = EditOutcome::kEnter;
@@ -48,9 +58,11 @@ struct EditResult {
 
 // Edits the field of width cells at (x, y) of the output window in attr.
 // help_allowed: F1 shows the key help, and below it the form's own help_notes (code
-// page 850 lines, such as the rules its fields check).
+// page 850 lines, such as the rules its fields check). A selected text shows in attr
+// with the selection bar's colour over it.
 EditResult EditField(int x, int y, std::uint8_t attr, int width, bool help_allowed,
-                     const std::vector<std::string>& help_notes = {});
+                     const std::vector<std::string>& help_notes = {},
+                     EditStart start = EditStart::kPlain);
 
 // The cursor of the current mode: a line at the bottom for insert, a block for
 // overwrite.
@@ -62,17 +74,18 @@ void ResetLineEditor();
 // --- The state machine behind EditField.
 
 struct EditState {
-    std::string cells;    // the field's characters, exactly width of them
-    std::string initial;  // the characters at the start, for undo
-    int pos = 0;          // 0..width; width is "full": the cursor stays on the last cell
-    int keys = 0;         // keys read in this call
+    std::string cells;      // the field's characters, exactly width of them
+    std::string initial;    // the characters at the start, for undo
+    int pos = 0;            // 0..width; width is "full": the cursor stays on the last cell
+    int keys = 0;           // keys read in this call
+    bool selected = false;  // the whole text is selected (EditStart::kSelected)
 
     int Width() const { return static_cast<int>(cells.size()); }
     // The cell the cursor is on.
     int CursorCell() const { return pos < Width() ? pos : Width() - 1; }
 };
 
-EditState StartEdit(std::string_view field_text);
+EditState StartEdit(std::string_view field_text, EditStart start = EditStart::kPlain);
 // Acts on one key (the key counter counts it). Clipboard keys use FieldClipboard
 // and the desktop clipboard; Ins toggles InsertMode.
 EditOutcome EditKey(EditState& state, Key key, bool help_allowed);

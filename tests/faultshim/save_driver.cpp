@@ -5,13 +5,19 @@
 // error is reported on stderr and ends the run with exit code 3.
 //
 //   mardun_save_driver <program dir> save|names|text|list|html|csv|import|sms|wget
+//   mardun_save_driver <program dir> sell4|sellall|dividend
 //
 // Before the writer runs, the depot names and depot 1 are loaded from the directory,
 // and every writer gets something new to write: a changed price, a new depot name.
+// The bookings are made on the first holding of depot 1 (4 of its units, all of them,
+// a dividend of 30 EUR) as the forms make them; a failed save of "Depot.Dat" is given
+// up at once, as the user's "Abbrechen" in the retry window does.
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "core/booking.h"
+#include "core/booking_commit.h"
 #include "core/config.h"
 #include "core/depot_store.h"
 #include "core/number_text.h"
@@ -35,8 +41,56 @@ void Export(const ExportResult& r) {
     Say(r.Written() ? "written " + r.file : "not written " + r.file + " rc:" + IntText(r.error));
 }
 
+bool GiveUp(const std::string&, int) {
+    return false;
+}
+
+const char* OutcomeText(CommitOutcome outcome) {
+    switch (outcome) {
+        case CommitOutcome::kBooked:
+            return "booked";
+        case CommitOutcome::kNotWritten:
+            return "not written";
+        case CommitOutcome::kDepotNotSaved:
+            return "taken back";
+        case CommitOutcome::kLeftOpen:
+            return "left open";
+        case CommitOutcome::kEarlierOpen:
+            return "earlier open";
+    }
+    return "?";
+}
+
+void Book(const std::string& action) {
+    const TAktie& a = Holding(1);
+    Booking b;
+    b.date = {2, 1, 2026};
+    b.depot = DepotName(1);
+    b.wkn = a.WKN;
+    b.name = a.Name;
+    b.waehrung = a.Waehrung;
+    if (action == "dividend") {
+        b.kind = BookingKind::kDividend;
+        b.units = a.Stueckzahl;
+        b.erloes = b.gewinn = 30;
+    } else {
+        b.units = action == "sellall" ? a.Stueckzahl : 4;
+        b.kurs = 60;
+        b.faktor = a.Faktor;
+        const SaleAmounts x = ComputeSale(a, b.units, b.kurs, 0);
+        b.erloes = x.erloes;
+        b.einstand = x.einstand;
+        b.gewinn = x.gewinn;
+    }
+    SetSaveFailureHandler(GiveUp);
+    const CommitResult r = CommitBooking(b, 1);
+    Say(std::string(OutcomeText(r.outcome)) + " rc:" + IntText(r.error));
+}
+
 int Run(const std::string& action) {
-    if (action == "save") {
+    if (action == "sell4" || action == "sellall" || action == "dividend") {
+        Book(action);
+    } else if (action == "save") {
         if (HoldingCount() > 0) Holding(1).Kurs = static_cast<long double>(Holding(1).Kurs) + 1;
         SaveDepot();
         Say("saved");
