@@ -114,6 +114,7 @@ TEST(ConsorsAnswerTest, ShapesAndErrors) {
     EXPECT_EQ(a.ids.name, "SAP SE");
     // 17:30 at +02:00 is 15:30 UTC, whatever zone this machine is in.
     EXPECT_EQ(ParseIsoTime(today), 1751643000);
+    EXPECT_EQ(a.quote.unix_time, 1751643000);
 }
 
 TEST(BoerseAnswerTest, ShapesAndErrors) {

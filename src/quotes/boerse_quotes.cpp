@@ -70,6 +70,7 @@ SourceAnswer ParseBoerseAnswer(std::string_view body, std::int64_t now,
     if (!PlausibleQuoteTime(*time, now, previous_or_0)) return Bad("Kurszeit unplausibel");
     a.quote.kurs = *last;
     a.quote.kursdatum = PackedQuoteTime(*time);
+    a.quote.unix_time = *time;
     if (a.quote.kursdatum == 0) return Bad("Kurszeit unplausibel");
     a.quote.vortag = price("closingPricePrevTradingDay");
     a.quote.hoch = price("dayHigh");

@@ -88,6 +88,7 @@ SourceAnswer ParseConsorsAnswer(std::string_view body, std::int64_t now,
     if (!PlausibleQuoteTime(*time, now, previous_or_0)) return Bad("Kurszeit unplausibel");
     a.quote.kurs = *price;
     a.quote.kursdatum = PackedQuoteTime(*time);
+    a.quote.unix_time = *time;
     if (a.quote.kursdatum == 0) return Bad("Kurszeit unplausibel");
     a.quote.vortag = Price(*quote, "PREVIOUS_LAST");
     a.quote.hoch = Price(*quote, "HIGH");
