@@ -68,6 +68,23 @@ std::string BoerseBody() {
            IsoNow(true) + R"(","currency":{"originalValue":"EUR"},"tradedInPercent":false})";
 }
 
+// "DE000" and six digits of n, then the check digit (Luhn over the digits, the
+// letters as two digits each), so that the table of securities takes it.
+std::string MadeUpIsin(int n) {
+    std::string isin = "DE000" + std::to_string(100000 + n);
+    std::string digits = "1314";  // D, E
+    digits += isin.substr(2);
+    int sum = 0;
+    bool twice = true;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        int d = *it - '0';
+        if (twice) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
+        sum += d;
+        twice = !twice;
+    }
+    return isin + std::to_string((10 - sum % 10) % 10);
+}
+
 constexpr const char* kUnknown =
     R"([{"Info":{"Errors":[{"ERROR_CODE":"IDMS","ERROR_MESSAGE":"no data"}]}}])";
 
@@ -87,7 +104,7 @@ void BM_ReadAndApplyChainAnswers(benchmark::State& state) {
         a.Waehrung = "EUR";
         a.LfdNr = i;
         holdings.push_back(a);
-        if (i % 6 == 5) table.Set(table.EnsureWkn(a.WKN), kColumnIsin, "DE0007164600");
+        if (i % 6 == 5) table.Set(table.EnsureWkn(a.WKN), kColumnIsin, MadeUpIsin(i));
     }
     const QuoteSource* chain[] = {FindQuoteSource("CONSORS"), FindQuoteSource("CHART"),
                                   FindQuoteSource("BOERSE")};
@@ -98,6 +115,7 @@ void BM_ReadAndApplyChainAnswers(benchmark::State& state) {
         consors.push_back(i % 3 != 2 ? ConsorsBody(i) : kUnknown);
     const std::int64_t now = std::time(nullptr);
     int priced = 0;
+    int requests_asked = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Holdings = holdings;
@@ -106,10 +124,12 @@ void BM_ReadAndApplyChainAnswers(benchmark::State& state) {
         for (int i = 0; i < kChainHoldings; ++i) pending.insert(i);
         state.ResumeTiming();
         priced = 0;
+        requests_asked = 0;
         for (int s = 0; s < 3; ++s) {
             std::vector<std::int32_t> passed_on;
             const std::vector<SourceRequest> requests =
                 SourceRequests(*chain[s], pending, work, passed_on);
+            requests_asked += static_cast<int>(requests.size());
             for (const SourceRequest& r : requests) {
                 const int n = r.holdings.front();
                 // Every second holding the bank does not know gets no chart answer.
@@ -125,6 +145,7 @@ void BM_ReadAndApplyChainAnswers(benchmark::State& state) {
         benchmark::DoNotOptimize(priced);
     }
     state.counters["priced"] = priced;
+    state.counters["requests"] = requests_asked;
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ReadAndApplyChainAnswers)->Unit(benchmark::kMillisecond);
