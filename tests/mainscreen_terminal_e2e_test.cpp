@@ -1,14 +1,18 @@
 // The built program in terminals that are not the usual colour terminal (tmux): with
 // NO_COLOR set and with TERM=vt100 the screen has no colours and the selection bar is
-// reverse video; and a terminal made too small and large again while the holding form
-// is open shows "Fenster zu klein", then everything whole, with the form still working.
+// reverse video; and the screen follows the terminal's size with the holding form open.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core_test_util.h"
@@ -155,55 +159,147 @@ TEST_F(TerminalEndToEnd, WithoutColoursTheBarIsReverseVideoAndTheSignsStay) {
     }
 }
 
-// The screen below the clock's top line, each row as tmux shows it.
-std::vector<std::string> RowsBelowTheClock(const TmuxSession& s) {
-    std::vector<std::string> rows;
-    for (int row = 2; row <= 25; ++row) rows.push_back(s.Row(row));
-    return rows;
+// The first frame a start shows holds the clock: the pane is taken the moment the
+// detail panel (the last part of the frame) shows, three starts over, since a clock
+// that comes only with the next second would be missing in most of them.
+TEST_F(TerminalEndToEnd, TheFirstFrameHoldsTheClock) {
+    const std::regex clock(
+        "^┌\\[(Son|Mon|Die|Mit|Don|Fre|Sam), \\d\\d\\.\\d\\d\\.\\d\\d \\d\\d(:|·)\\d\\d\\]─.*");
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        TmuxSession s({dir_.Path("mardun")}, Options());
+        ASSERT_TRUE(s.Started());
+        std::string first;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string pane = s.Capture();
+            if (pane.find("Depot: Standard") != std::string::npos) {
+                first = pane;
+                break;
+            }
+        }
+        ASSERT_FALSE(first.empty()) << s.Capture();
+        const std::string top = first.substr(0, first.find('\n'));
+        EXPECT_TRUE(std::regex_match(top, clock)) << top;
+        s.SendKeys({"M-x"});
+        EXPECT_EQ(s.WaitForExit(), 0) << s.Capture();
+    }
 }
 
-TEST_F(TerminalEndToEnd, TooSmallAndLargeAgainWithTheHoldingFormOpen) {
+// Where a text stands in a row, counted in cells (tmux gives UTF-8, a cell a character).
+int CellColumn(const std::string& row, std::string_view text) {
+    const std::size_t at = row.find(text);
+    if (at == std::string::npos) return -1;
+    int cells = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++cells;
+    }
+    return cells + 1;
+}
+
+// The screen follows the terminal while the holding form is open: the table shows as
+// many holdings as the rows allow, a wider terminal widens the name column, the form
+// stands centred with its cursor in its field, and "Fenster zu klein" shows only below
+// 80 x 18.
+TEST_F(TerminalEndToEnd, TheScreenFollowsTheTerminalWithTheFormOpen) {
+    std::vector<TAktie> many;
+    for (int i = 1; i <= 30; ++i) {
+        char wkn[8];
+        std::snprintf(wkn, sizeof wkn, "W%05d", i);
+        many.push_back(MakeHolding({.wkn = wkn,
+                                    .boerse = "F",
+                                    .name = "Aktiengesellschaft Nummer " + std::to_string(i),
+                                    .stueckzahl = 1,
+                                    .stueckpreis = 10,
+                                    .kurs = 11,
+                                    .vortag = 10}));
+    }
+    ResetDepotStore();
+    fs::remove(dir_.Path("mardun"));
+    WriteTwoDepotProgramDir("WAEHRUNG EUR\r\n", many);
+
     TmuxSession s({dir_.Path("mardun")}, Options());
     ASSERT_TRUE(s.Started());
     ASSERT_TRUE(s.WaitForText("Depot: Standard"));
-    const std::vector<std::string> main_screen = RowsBelowTheClock(s);
-    s.SendKeys({"Enter"});
-    ASSERT_TRUE(s.WaitForText("[Aktie ändern]"));
-    ASSERT_TRUE(s.WaitForText("Beobachten:"));
-    const std::vector<std::string> with_form = RowsBelowTheClock(s);
-    const std::string cursor = s.Format("#{cursor_x},#{cursor_y}");
+    const std::string main_screen = s.Capture();
+
+    // Rows of the table that show a holding.
+    auto table_rows = [&s](int rows) {
+        int n = 0;
+        for (int row = 1; row <= rows; ++row) {
+            if (CellColumn(s.Row(row), "W000") == 2) ++n;
+        }
+        return n;
+    };
+    auto open_form = [&s] {
+        s.SendKeys({"Enter"});
+        return s.WaitForText("Beobachten:");
+    };
+    ASSERT_TRUE(open_form());
+    auto form_place = [&s](int rows) {
+        for (int row = 1; row <= rows; ++row) {
+            const std::string r = s.Row(row);
+            if (r.find("[Aktie ändern]") != std::string::npos) {
+                return std::pair<int, int>{CellColumn(r, "╔"), row};
+            }
+        }
+        return std::pair<int, int>{-1, -1};
+    };
+    const auto [left0, top0] = form_place(25);
+    const int cursor_dx = std::stoi(s.Format("#{cursor_x}")) + 1 - left0;
+    const int cursor_dy = std::stoi(s.Format("#{cursor_y}")) + 1 - top0;
 
     struct Size {
         int cols;
         int rows;
     };
-    // Too small in either direction, or both; large again at the start-up size or more.
-    const Size too_small[] = {{60, 20}, {79, 25}, {80, 24}};
-    const Size large[] = {{80, 25}, {100, 30}, {80, 25}};
-    for (std::size_t i = 0; i < std::size(too_small); ++i) {
-        const Size small = too_small[i];
-        SCOPED_TRACE(std::to_string(small.cols) + "x" + std::to_string(small.rows));
-        s.Resize(small.cols, small.rows);
-        ASSERT_TRUE(s.WaitForText("Fenster zu klein")) << s.Capture();
-        const std::string shown = s.Capture();
-        EXPECT_EQ(shown.find("Aktie ändern"), std::string::npos) << "nothing cropped shows";
-        EXPECT_EQ(shown.find("Depot"), std::string::npos) << shown;
-
-        s.Resize(large[i].cols, large[i].rows);
-        ASSERT_TRUE(s.WaitForTextGone("Fenster zu klein")) << s.Capture();
+    const Size sizes[] = {{80, 20}, {120, 40}, {80, 18}, {79, 18}, {80, 17}, {80, 25}};
+    for (const Size size : sizes) {
+        const std::string name = std::to_string(size.cols) + "x" + std::to_string(size.rows);
+        SCOPED_TRACE(name);
+        s.Resize(size.cols, size.rows);
+        if (size.cols < 80 || size.rows < 18) {
+            ASSERT_TRUE(s.WaitForText("Fenster zu klein")) << s.Capture();
+            EXPECT_EQ(s.Capture().find("Aktie ändern"), std::string::npos) << "nothing cropped";
+            continue;
+        }
+        // The form, centred as a new form would be on this screen (75 x 14).
+        const int left = size.cols / 2 - 75 / 2;
+        const int top = size.rows / 2 - 14 / 2;
         ASSERT_TRUE(s.WaitForText("[Aktie ändern]")) << s.Capture();
-        EXPECT_EQ(RowsBelowTheClock(s), with_form) << s.Capture();
-        EXPECT_EQ(s.Row(26), "") << "the screen keeps its 25 rows";
-        EXPECT_EQ(s.Format("#{cursor_x},#{cursor_y}"), cursor) << "the cursor in its field";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (form_place(size.rows).first != left && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(form_place(size.rows).first, left) << s.Capture();
+        EXPECT_EQ(form_place(size.rows).second, top) << s.Capture();
+        EXPECT_EQ(s.Capture().find("Fenster zu klein"), std::string::npos);
+        EXPECT_EQ(std::stoi(s.Format("#{cursor_x}")) + 1 - left, cursor_dx) << "in its field";
+        EXPECT_EQ(std::stoi(s.Format("#{cursor_y}")) + 1 - top, cursor_dy);
+
+        // Behind it, the table laid out for the size: ListBottom - 3 = rows - 15 holdings,
+        // the frame's last row at the terminal's last row.
+        s.SendKeys({"Escape"});
+        ASSERT_TRUE(s.WaitForTextGone("[Aktie ändern]")) << s.Capture();
+        EXPECT_EQ(table_rows(size.rows), size.rows - 15) << s.Capture();
+        EXPECT_TRUE(s.Row(size.rows).starts_with("└─")) << s.Capture();
+        EXPECT_TRUE(s.Row(4).starts_with("▼")) << "more holdings below";
+        // The header's words stand over their columns; the first column takes the width.
+        EXPECT_EQ(CellColumn(s.Row(2), "Kaufpreis"), 19 + size.cols - 80) << s.Row(2);
+        EXPECT_EQ(CellColumn(s.Row(3), "10.00"), 23 + size.cols - 80) << s.Row(3);
+        ASSERT_TRUE(open_form()) << s.Capture();
     }
 
-    // The form still takes keys: Esc closes it and the main screen is whole.
+    // Back at the start-up size, the form closed: the screen of the start again.
     s.SendKeys({"Escape"});
     ASSERT_TRUE(s.WaitForTextGone("[Aktie ändern]"));
-    EXPECT_EQ(RowsBelowTheClock(s), main_screen) << s.Capture();
+    auto below_clock = [](const std::string& capture) {
+        return capture.substr(capture.find('\n'));
+    };
+    EXPECT_EQ(below_clock(s.Capture()), below_clock(main_screen));
     s.SendKeys({"M-x"});
     EXPECT_EQ(s.WaitForExit(), 0) << s.Capture();
-    EXPECT_EQ(DecodeRecords(dir_.Read("Depot.Dat")).size(), 2u);
+    EXPECT_EQ(DecodeRecords(dir_.Read("Depot.Dat")).size(), 30u);
 }
 
 }  // namespace

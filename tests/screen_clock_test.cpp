@@ -82,14 +82,20 @@ TEST_F(ScreenClock, RunsWhileTheMainThreadDrawsAndStopsWhenTold) {
     Config.FieldColor = 0x0F;
     StartClock();
     EXPECT_TRUE(ClockRunning());
-    StartClock();  // running already: nothing
-    // The first text comes at once, without waiting for the next second.
-    const auto start = std::chrono::steady_clock::now();
-    while (!ShowsClock(console.RowText(1)) && std::chrono::steady_clock::now() - start < 2s) {
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
+    // The first text is there when StartClock returns, not with the thread's first tick.
+    EXPECT_TRUE(ShowsClock(console.RowText(1))) << ToUtf8(console.RowText(1));
     EXPECT_EQ(console.CellAt(2, 1).attr, 0x0F);
+    StartClock();  // running already: nothing
+    // A full frame drawn over the top line comes with the time, and so does a window
+    // over it when it closes: no waiting for the next second.
+    SetCurrentAttr(Config.ColorNormal);
+    DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
+    RedrawClock();
+    EXPECT_TRUE(ShowsClock(console.RowText(1))) << ToUtf8(console.RowText(1));
+    DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());  // what the window will give back
+    OpenCenteredWindow(78, 5, 1, Config.ColorKaufen, "[Oben]");
+    CloseWindow();
+    EXPECT_TRUE(ShowsClock(console.RowText(1))) << ToUtf8(console.RowText(1));
 
     DrawBusily(1500ms);
     StopClock();

@@ -50,6 +50,60 @@ TEST_F(ScreenWindows, ThreeWindowsRestoreTheScreenCellForCell) {
     EXPECT_EQ(AllCells(), before);
 }
 
+// What lies below the windows, drawn for the screen's size: a pattern that differs
+// from cell to cell, and the output window a program's own screen would leave.
+void PaintBelowWindows() {
+    for (int r = 1; r <= ScreenRows(); ++r) {
+        for (int c = 1; c <= ScreenCols(); ++c) {
+            WriteAt(c, r, std::string(1, static_cast<char>('!' + (r * 7 + c) % 90)),
+                    static_cast<std::uint8_t>(0x10 + r % 7));
+        }
+    }
+    SetOutputWindow(ScreenRect{2, 3, ScreenCols() - 1, ScreenRows() - 1});
+}
+
+// A new size: the screen below is drawn anew for it, and two stacked windows come back
+// on top with what they showed (the part the upper one covered too), centred again (the
+// one opened at a given top keeps it), the cursor in its place in the top window.
+// Closing them gives back the new screen below.
+TEST_F(ScreenWindows, ANewSizePlacesTheOpenWindowsAgain) {
+    FollowTerminalSize(PaintBelowWindows, 80, 18);
+    struct Unfollow {
+        ~Unfollow() { FollowTerminalSize(nullptr, 1, 1); }
+    } unfollow;
+    PaintBelowWindows();
+    OpenCenteredWindow(40, 10, 0, 0x5F, "[Unten]");  // rows 7..17
+    WriteXY(2, 2, "unten", 0x5F);
+    OpenCenteredWindow(20, 4, 3, 0x4F, "[Oben]");  // rows 3..7, over the lower one's top
+    WriteXY(2, 1, "oben", 0x4F);
+    GotoXY(5, 2);
+
+    ResizeScreen(120, 40);
+    ASSERT_EQ(ScreenCols(), 120);
+    ASSERT_EQ(ScreenRows(), 40);
+    // The lower window, centred on 120 x 40: columns 40..80, rows 15..25; its top line
+    // whole again where the upper window had covered it.
+    EXPECT_EQ(At(40, 15).ch, 0xC9);
+    EXPECT_EQ(At(80, 15).ch, 0xBB);
+    EXPECT_EQ(Text(41, 15, 16), std::string(16, '\xCD'));
+    EXPECT_EQ(Text(57, 15, 7), "[Unten]");
+    EXPECT_EQ(Text(42, 17, 5), "unten");
+    EXPECT_EQ(At(81, 16).attr, 0x07) << "its shadow";
+    // The upper one at its own top, centred across: columns 50..70.
+    EXPECT_EQ(At(50, 3).ch, 0xC9);
+    EXPECT_EQ(Text(52, 4, 4), "oben");
+    EXPECT_EQ(OutputWindow(), (ScreenRect{51, 4, 69, 6}));
+    EXPECT_EQ(WhereX(), 5);
+    EXPECT_EQ(WhereY(), 2);
+
+    CloseWindow();
+    CloseWindow();
+    const std::vector<Cell> closed = AllCells();
+    EXPECT_EQ(OutputWindow(), (ScreenRect{2, 3, 119, 39}));
+    PaintBelowWindows();
+    EXPECT_EQ(closed, AllCells());
+}
+
 TEST_F(ScreenWindows, CentredWindowGeometryFrameAndShadow) {
     FillPattern();
     const std::vector<Cell> before = AllCells();

@@ -53,9 +53,11 @@ bool HaveTerminal() {
 // moment, a session for its whole run.
 constexpr int kLockWaitMs = 2000;
 
-// Steps before the screen: configuration, depots, the quotes the last download left.
-// may_write is false while another process holds the program lock: then "Depot.Dat"
-// is read as saved, nothing is imported and nothing written.
+// Steps before the screen: configuration and depots. may_write is false while another
+// process holds the program lock: then "Depot.Dat" is read as saved, nothing is
+// imported and nothing written. The quotes the last download left come later
+// (ReadQuotesAndSave): before an export of the command line, after the first frame for
+// the screen.
 void ConsolePhase(bool may_write) {
     // The locale's thousands separator is read once now: setlocale is not safe once
     // the clock thread runs, and numbers keep "." as decimal point whatever it says.
@@ -70,10 +72,30 @@ void ConsolePhase(bool may_write) {
     // Under the lock, before anything else changes a holding: a booking that a fault
     // left half done is finished (or its torn line removed) against the saved depot.
     CompleteOpenBooking();
+}
+
+// The quotes the last download left, applied to all depots and saved.
+void ReadQuotesAndSave() {
     ReadQuotes();
     // All depots: CurrentDepot is 0 after ReadAktien(0). Only quotes are new here;
     // a save that fails keeps the old file, is logged, and stops nobody.
     if (const int err = TrySaveDepot(); err != 0) WriteLog(ErrorLogText("SaveDepot", err));
+}
+
+// The first frame shows depot 1 as saved, before any quote file is read or anything
+// written: the user sees the screen at once. Then the quotes are applied and saved,
+// and depot 1 is loaded again with them; the key loop's frame shows what they changed.
+void ShowFirstFrameThenReadQuotes() {
+    std::vector<TAktie> all = SetAsideForDepot(1);
+    ApplySortSetting();
+    InitMainScreen();
+    DrawScrollMarkers();
+    DrawHoldingDetails(MainView.CurrentIndex);
+    MainView.DetailIndex = MainView.CurrentIndex;
+    FlushScreen();
+    PutBackAllDepots(std::move(all));
+    ReadQuotesAndSave();
+    ReadAktienFromSave(1);
 }
 
 // The reason the program directory cannot be written, or nothing.
@@ -86,13 +108,19 @@ bool GiveUpSilently(const std::string&, int) {
     return false;
 }
 
-// The full screen from the frame to Alt-X.
-void ScreenPhase() {
+// The full screen from the frame to Alt-X. may_write: the quotes the last download
+// left are read (after the first frame) and saved.
+void ScreenPhase(bool may_write) {
+    FollowTerminalWithMainScreen();
     SetCurrentAttr(Config.ColorNormal);
     ClrScr();
     StartClock();
     DrawFrame(1, 1, 1, ScreenCols(), ScreenRows());
-    ReadAktien(1);
+    if (may_write) {
+        ShowFirstFrameThenReadQuotes();
+    } else {
+        ReadAktien(1);
+    }
     ApplySortSetting();
     GuardSavesWithRetryWindow();
     if (const auto reason = ReadOnlyReason()) {
@@ -207,7 +235,10 @@ int RunMardun(int argc, char** argv) {
     InitCalendar();
     ClipboardInit();
 
-    ConsolePhase(lock != LockResult::kHeld);
+    const bool may_write = lock != LockResult::kHeld;
+    ConsolePhase(may_write);
+    // An export works on the same data as the screen would.
+    if (may_write && CommandLineEndsRun(args)) ReadQuotesAndSave();
 
     SetCurrentAttr(0x07);
     if (auto exit_code = HandleCommandLine(args)) return *exit_code;
@@ -218,7 +249,7 @@ int RunMardun(int argc, char** argv) {
     }
     DeferQuitSignals(true);
     try {
-        ScreenPhase();
+        ScreenPhase(may_write);
         ClosingPhase();
     } catch (const QuitRequest& quit) {
         return EndOnSignal(quit.signal);

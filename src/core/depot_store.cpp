@@ -358,6 +358,23 @@ void ReadAktienFromSave(int depot) {
         ReadAktien(depot);
         return;
     }
+    KeepOnlyDepotAsSaved(depot);
+}
+
+std::vector<TAktie> SetAsideForDepot(int depot) {
+    std::vector<TAktie> all = Holdings;
+    KeepOnlyDepotAsSaved(depot);
+    return all;
+}
+
+void PutBackAllDepots(std::vector<TAktie> all) {
+    g_list_as_saved = false;
+    Holdings = std::move(all);
+    CurrentDepot = 0;
+    ForgetListings();
+}
+
+void KeepOnlyDepotAsSaved(int depot) {
     KeepOnlyDepot(depot);
     std::erase_if(Holdings,
                   [](const TAktie& a) { return (a.Status & (1u << kStatusDeleted)) != 0; });

@@ -46,6 +46,14 @@ void KeepOnlyDepot(int depot);
 // wrote them (and nothing changed a holding since): the list is cut down to depot d
 // and every holding goes through its record image, so it is what the file gives.
 void ReadAktienFromSave(int depot);
+// The list cut down to depot d as a save of the list and a load of d would give it
+// (no deleted holdings, every holding through its record image).
+void KeepOnlyDepotAsSaved(int depot);
+// For a screen drawn before the list of all depots is saved: the list becomes depot d
+// as KeepOnlyDepotAsSaved gives it, and the list of all depots is returned, to be put
+// back with PutBackAllDepots (CurrentDepot 0 again).
+std::vector<TAktie> SetAsideForDepot(int depot);
+void PutBackAllDepots(std::vector<TAktie> all);
 // Writes the list into "Depot.Dat", replacing the current depot's records there (all
 // records when CurrentDepot is 0). Holdings with the deleted bit are left out.
 // Returns 0, or the system error of the write that failed (ENOSPC, EIO, EROFS,

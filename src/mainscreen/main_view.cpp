@@ -15,6 +15,7 @@
 #include "core/number_text.h"
 #include "mainscreen/main_view.h"
 #include "platform/cp850.h"
+#include "screen/clock.h"
 #include "screen/windows.h"
 
 namespace mardun {
@@ -53,12 +54,26 @@ void WriteField(int col, int row, int width, std::string_view text, std::uint8_t
     WriteXY(col, row, Fit(text, width), attr);
 }
 
+// The smallest screen the layout fills; a larger one gets more rows in the list and a
+// wider first column.
+constexpr int kLayoutCols = 80;
+constexpr int kLayoutRows = 18;
+// Width of the first column on an 80-column screen.
+constexpr int kNameWidth = 16;
+
+// Columns beyond 80: they widen the first column, and every field right of it moves
+// along.
+int ExtraCols() {
+    return std::max(0, ScreenCols() - kLayoutCols);
+}
+
 // First column: WKN (securities number) and name, the name alone without a WKN, the
 // ticker symbol when both are empty.
 std::string NameColumnText(const TAktie& a) {
     std::string text = a.WKN.empty() ? a.Name : a.WKN + " " + a.Name;
     if (text.empty()) text = a.Symbol;
-    if (text.size() > 16) text.resize(16);
+    const auto width = static_cast<std::size_t>(kNameWidth + ExtraCols());
+    if (text.size() > width) text.resize(width);
     return text;
 }
 
@@ -120,21 +135,74 @@ void ResetMainView() {
     MainView = MainViewState{};
 }
 
-void InitMainScreen() {
+namespace {
+
+// Header, frames and totals for the screen's size, with the list area as the output
+// window; ListBottom follows the rows.
+void DrawLayout() {
     const int cols = ScreenCols();
     WriteAt(2, 2,
-            Cp("WKN Name         Kaufpreis  Stück      Kurs  Vortag% Tage  Gewinn EUR  Gewinn%"),
+            Cp("WKN Name         ") + RepeatChar(' ', ExtraCols()) +
+                Cp("Kaufpreis  Stück      Kurs  Vortag% Tage  Gewinn EUR  Gewinn%"),
             Config.ColorNormalHi);
     MainView.ListBottom = ScreenRows() - 12;
     SetOutputWindow(ScreenRect{2, 3, cols - 1, MainView.ListBottom - 1});
     SetCurrentAttr(Config.ColorNormal);
-    MainView.TopIndex = 1;
-    MainView.ResetToTop();
-    DrawHoldingList();
     DrawFrame(1, 1, 1, cols, MainView.ListBottom);
     DrawFrame(1, 1, MainView.ListBottom + 1, cols, ScreenRows());
     DrawTotals();
+    // The frame's top line is the clock's line: the frame comes with the time.
+    RedrawClock();
+}
+
+// The list area from holding top on, the bar on BarRow.
+void DrawListFrom(int top) {
+    MainViewState& v = MainView;
+    SetCurrentAttr(Config.ColorNormal);
+    ClrScr();
+    v.TopIndex = top;
+    v.LastIndex = std::min(HoldingCount(), top + v.ListRows() - 1);
+    for (int i = top; i <= v.LastIndex; ++i) DrawHoldingRow(i, i - top + 1);
+    ToggleBar();
+}
+
+void RedrawForNewSize() {
+    RedrawWholeMainScreen();
+}
+
+}  // namespace
+
+void FollowTerminalWithMainScreen() {
+    FollowTerminalSize(RedrawForNewSize, kLayoutCols, kLayoutRows);
+}
+
+void InitMainScreen() {
+    DrawLayout();
+    MainView.TopIndex = 1;
+    MainView.ResetToTop();
+    DrawHoldingList();
     MainView.DetailIndex = 0;
+}
+
+void RedrawWholeMainScreen() {
+    MainViewState& v = MainView;
+    SetOutputWindow(ScreenRect{1, 1, ScreenCols(), ScreenRows()});
+    SetCurrentAttr(Config.ColorNormal);
+    ClrScr();
+    DrawLayout();
+    // The current holding stays where the bar can be; a taller list shows the holdings
+    // above it rather than empty rows below the last.
+    const int count = HoldingCount();
+    const int rows = v.ListRows();
+    int top = v.TopIndex;
+    if (v.CurrentIndex - top + 1 > rows) top = v.CurrentIndex - rows + 1;
+    top = std::max(1, std::min(top, count - rows + 1));
+    top = std::min(top, std::max(v.CurrentIndex, 1));
+    v.BarRow = std::max(1, v.CurrentIndex - top + 1);
+    DrawListFrom(top);
+    DrawHoldingDetails(v.CurrentIndex);
+    v.DetailIndex = v.CurrentIndex;
+    DrawScrollMarkers();
 }
 
 void DrawHoldingList() {
@@ -165,27 +233,29 @@ void DrawHoldingRow(int index, int row) {
     } else if (watch) {
         name_color = watched;
     }
-    WriteField(1, row, 16, NameColumnText(a), name_color);
+    const int x = ExtraCols();  // the fields right of the wider first column move along
+    WriteField(1, row, kNameWidth + x, NameColumnText(a), name_color);
 
-    WriteField(18, row, 9, RealText(a.Stueckpreis, 9, 2), field_color(normal));
-    WriteField(28, row, 6, discreet ? RepeatChar(' ', 6) : IntWidthText(a.Stueckzahl, 6),
+    WriteField(18 + x, row, 9, RealText(a.Stueckpreis, 9, 2), field_color(normal));
+    WriteField(28 + x, row, 6, discreet ? RepeatChar(' ', 6) : IntWidthText(a.Stueckzahl, 6),
                field_color(normal));
-    WriteField(35, row, 9, RealText(a.Kurs, 9, 2),
+    WriteField(35 + x, row, 9, RealText(a.Kurs, 9, 2),
                field_color(IsToday(a.Kursdatum) ? normal : Config.ColorKursdatum));
 
     const long double gain_percent = GewinnProzent(index);
     const std::uint8_t gain_color = field_color(SignColor(gain_percent));
-    WriteField(70, row, 9, SignedText(gain_percent, 8, 2) + "%", gain_color);
-    WriteField(59, row, 11,
+    WriteField(70 + x, row, 9, SignedText(gain_percent, 8, 2) + "%", gain_color);
+    WriteField(59 + x, row, 11,
                discreet ? RepeatChar(' ', 11) : SignedText(Istwert(index) - Kaufwert(index), 11, 2),
                gain_color);
 
     const int days = ShownDays(a.Kaufdatum);
-    WriteField(54, row, 4, IntWidthText(days, 4),
+    WriteField(54 + x, row, 4, IntWidthText(days, 4),
                field_color(days > Config.Steuerfrei ? Config.ColorSteuerfrei : normal));
 
     const long double day_change = ProzentAenderung(a.Vortag, a.Kurs);
-    WriteField(45, row, 8, SignedText(day_change, 7, 2) + "%", field_color(SignColor(day_change)));
+    WriteField(45 + x, row, 8, SignedText(day_change, 7, 2) + "%",
+               field_color(SignColor(day_change)));
 }
 
 void DrawHoldingDetails(int index) {
@@ -206,7 +276,7 @@ void DrawHoldingDetails(int index) {
 
     const TAktie& a = Holding(index);
     DrawDetailLabels(r);
-    WriteValue(15, r + 2, 60, fix, a.Name, fix);
+    WriteValue(15, r + 2, 60 + ExtraCols(), fix, a.Name, fix);
     WriteValue(15, r + 3, 10, fix, FormatDate("DD.MM.YYYY", a.Kaufdatum), fix);
     WriteValue(33, r + 3, 3, fix, a.Boerse, fix);
     WriteValue(46, r + 3, 3, fix, a.Waehrung, fix);

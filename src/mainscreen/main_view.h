@@ -24,8 +24,14 @@ struct MainViewState {
 
 extern MainViewState MainView;
 
-// Header, ListBottom, list window, frames, list and totals; DetailIndex := 0.
+// From now on a terminal of a new size (80 x 18 or more) gets the main screen laid out
+// for it, below the open windows (RedrawWholeMainScreen).
+void FollowTerminalWithMainScreen();
+// Header, ListBottom, list window, frames, list, totals and the clock; DetailIndex := 0.
 void InitMainScreen();
+// The whole main screen for the screen's size now, the current holding kept under the
+// bar: layout, list, details and scroll markers (a new terminal size).
+void RedrawWholeMainScreen();
 // Clears the list area, draws holdings from 1 on and puts the bar on row 1.
 void DrawHoldingList();
 void DrawHoldingRow(int index, int row);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -22,6 +23,17 @@ constexpr std::array<char32_t, 48> kCp437Boxes = {
     0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
     0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
 };
+
+struct ResizeSetting {
+    std::atomic<ResizeHandler> handler{nullptr};
+    std::atomic<int> min_cols{1};
+    std::atomic<int> min_rows{1};
+};
+
+ResizeSetting& Resizing() {
+    static ResizeSetting setting;
+    return setting;
+}
 
 std::unique_ptr<Console>& ConsoleSlot() {
     static std::unique_ptr<Console> console;
@@ -44,6 +56,28 @@ Console::Console(int cols, int rows)
       window_{1, 1, cols_, rows_} {}
 
 Console::~Console() = default;
+
+int Console::Cols() const {
+    std::lock_guard lock(mutex_);
+    return cols_;
+}
+
+int Console::Rows() const {
+    std::lock_guard lock(mutex_);
+    return rows_;
+}
+
+void Console::Resize(int cols, int rows) {
+    std::lock_guard lock(mutex_);
+    cols_ = std::clamp(cols, 1, 255);
+    rows_ = std::clamp(rows, 1, 255);
+    cells_.assign(static_cast<std::size_t>(cols_ * rows_), Cell{});
+    window_ = ScreenRect{1, 1, cols_, rows_};
+    cursor_col_ = 1;
+    cursor_row_ = 1;
+    ++generation_;
+    ResizedLocked();
+}
 
 bool Console::OnScreen(int col, int row) const {
     return col >= 1 && col <= cols_ && row >= 1 && row <= rows_;
@@ -316,6 +350,25 @@ void Console::Repaint() {
 int Console::FlushCount() const {
     std::lock_guard lock(mutex_);
     return flush_count_;
+}
+
+void SetResizeHandler(ResizeHandler handler, int min_cols, int min_rows) {
+    ResizeSetting& s = Resizing();
+    s.min_cols = min_cols;
+    s.min_rows = min_rows;
+    s.handler = handler;
+}
+
+ResizeHandler CurrentResizeHandler() {
+    return Resizing().handler;
+}
+
+int ResizeMinCols() {
+    return Resizing().min_cols;
+}
+
+int ResizeMinRows() {
+    return Resizing().min_rows;
 }
 
 Console& ActiveConsole() {

@@ -67,8 +67,11 @@ class Console {
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    int Cols() const { return cols_; }
-    int Rows() const { return rows_; }
+    int Cols() const;
+    int Rows() const;
+    // A new size: every cell blank (attribute 0x07), the output window the whole
+    // screen, the cursor in its upper left cell. The caller draws the screen anew.
+    void Resize(int cols, int rows);
 
     // --- Cells, absolute positions. A run that passes the end of a row goes on at
     // the start of the next; cells past the screen's last cell are dropped.
@@ -140,10 +143,14 @@ class Console {
   protected:
     // Back-end hooks. Present runs under the lock.
     virtual void Present(bool whole) { (void)whole; }
+    // The cells took a new size (under the lock).
+    virtual void ResizedLocked() {}
     virtual bool KeyWaiting() = 0;
     virtual Key NextKey() = 0;  // blocks until a key is there
 
     const std::vector<Cell>& CellsLocked() const { return cells_; }
+    int ColsLocked() const { return cols_; }
+    int RowsLocked() const { return rows_; }
     int CursorColLocked() const { return cursor_col_; }
     int CursorRowLocked() const { return cursor_row_; }
     CursorShape ShapeLocked() const { return shape_; }
@@ -158,8 +165,8 @@ class Console {
     void MoveRowLocked(int from_row, int to_row);
     void PutCharLocked(std::uint8_t ch);
 
-    const int cols_;
-    const int rows_;
+    int cols_;
+    int rows_;
     mutable std::mutex mutex_;
     std::vector<Cell> cells_;
     std::uint8_t attr_ = 0x07;
@@ -177,6 +184,18 @@ class Console {
 
     friend class ConsoleTestAccess;
 };
+
+// What the screen does when the terminal takes a new size of at least min_cols ×
+// min_rows: handler(cols, rows) lays it out anew for that size (on the main thread,
+// in the key wait). A terminal smaller than that shows "Fenster zu klein" until it is
+// large enough again. Without a handler (nullptr) the cells keep their size, and a
+// terminal smaller than they are shows "Fenster zu klein".
+using ResizeHandler = void (*)(int cols, int rows);
+void SetResizeHandler(ResizeHandler handler, int min_cols, int min_rows);
+ResizeHandler CurrentResizeHandler();
+// The smallest terminal the handler lays out for.
+int ResizeMinCols();
+int ResizeMinRows();
 
 // The console the program draws on. Without one set, a headless 80 × 25 console.
 Console& ActiveConsole();

@@ -247,7 +247,7 @@ class TerminalConsole : public Console {
             FitToTerminalLocked();
             whole = true;
         }
-        if (vis_rows_ < Rows() || vis_cols_ < Cols()) {
+        if (TooSmallLocked()) {
             // Part of the screen would be cut off, the totals or a dialog's buttons with
             // it: one line says so until the terminal is large enough again, and then
             // everything is drawn whole from the cells, which kept every change.
@@ -261,7 +261,7 @@ class TerminalConsole : public Console {
         const std::vector<Cell>& cells = CellsLocked();
         for (int r = 0; r < vis_rows_; ++r) {
             for (int c = 0; c < vis_cols_; ++c) {
-                const std::size_t i = static_cast<std::size_t>(r * Cols() + c);
+                const std::size_t i = static_cast<std::size_t>(r * ColsLocked() + c);
                 if (cells[i] == shown_[i]) continue;
                 DrawCellLocked(r, c, cells[i]);
                 shown_[i] = cells[i];
@@ -290,6 +290,8 @@ class TerminalConsole : public Console {
 
     bool KeyWaiting() override {
         if (restored_) return false;
+        if (g_resized) Flush();
+        FollowTerminalSize();
         if (Pump(0) < 0) throw NoKeyboardError();  // the terminal is gone: nothing will come
         if (!decoder_.HasKey() && decoder_.Pending()) {
             Pump(options_.esc_delay_ms);
@@ -305,6 +307,7 @@ class TerminalConsole : public Console {
             // Before the wait: a wake-up drained by KeyWaiting left its flag behind.
             if (const int sig = PendingQuitSignal(); sig != 0) throw QuitRequest{sig};
             if (g_resized) Flush();
+            FollowTerminalSize();
             // No timeout unless an escape sequence is half read: the wait ends with a
             // key, a resize or a quit signal, so an idle program does not wake at all.
             const int timeout = decoder_.Pending() ? options_.esc_delay_ms : -1;
@@ -377,18 +380,62 @@ class TerminalConsole : public Console {
         return true;
     }
 
-    // The part of the screen that the terminal can show: all of it, or the upper left
-    // part of a terminal made smaller than the start-up size.
+    // The terminal's size now, and the part of the screen that it can show: all of
+    // it, or the upper left part of a terminal larger or smaller than the cells until
+    // the screen is laid out for it.
     void FitToTerminalLocked() {
         winsize ws{};
         if (::ioctl(options_.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-            vis_rows_ = std::min<int>(ws.ws_row, Rows());
-            vis_cols_ = std::min<int>(ws.ws_col, Cols());
+            term_rows_ = ws.ws_row;
+            term_cols_ = ws.ws_col;
         } else {
-            vis_rows_ = Rows();
-            vis_cols_ = Cols();
+            term_rows_ = RowsLocked();
+            term_cols_ = ColsLocked();
         }
-        resizeterm(vis_rows_, vis_cols_);
+        VisibleAreaLocked();
+    }
+
+    void VisibleAreaLocked() {
+        vis_rows_ = std::min(term_rows_, RowsLocked());
+        vis_cols_ = std::min(term_cols_, ColsLocked());
+        if (started_ || screen_ != nullptr) resizeterm(vis_rows_, vis_cols_);
+    }
+
+    // The cells took the size the terminal has: everything is sent again.
+    void ResizedLocked() override {
+        shown_.assign(CellsLocked().size(), kUnknownCell);
+        if (screen_ == nullptr) return;
+        VisibleAreaLocked();
+        clearok(curscr, TRUE);
+    }
+
+    // With a layout for every size, only a terminal below its smallest is too small;
+    // without one, any terminal smaller than the cells.
+    bool TooSmallLocked() const {
+        if (CurrentResizeHandler() != nullptr) {
+            return term_cols_ < ResizeMinCols() || term_rows_ < ResizeMinRows();
+        }
+        return vis_rows_ < RowsLocked() || vis_cols_ < ColsLocked();
+    }
+
+    // On the main thread, in the key wait: a terminal of a new size that the screen's
+    // layout can fill gets the screen laid out anew for it, and shown.
+    void FollowTerminalSize() {
+        const ResizeHandler handler = CurrentResizeHandler();
+        if (handler == nullptr) return;
+        int cols = 0;
+        int rows = 0;
+        {
+            std::lock_guard lock(Mutex());
+            if (!started_ || suspended_ || restored_ || broken_) return;
+            // The cells go up to 255 a side; a larger terminal shows them in its corner.
+            cols = std::min(term_cols_, 255);
+            rows = std::min(term_rows_, 255);
+            if (cols == ColsLocked() && rows == RowsLocked()) return;
+            if (cols < ResizeMinCols() || rows < ResizeMinRows()) return;
+        }
+        handler(cols, rows);
+        Flush();
     }
 
     void ShowTooSmallLocked() {
@@ -543,6 +590,8 @@ class TerminalConsole : public Console {
     CursorLook look_ = CursorLook::kUnknown;
     int vis_rows_ = 0;
     int vis_cols_ = 0;
+    int term_rows_ = 0;
+    int term_cols_ = 0;
     std::vector<Cell> shown_;
     std::array<short, 256> pairs_{};  // by background × 16 + foreground (see PairLocked)
     int next_pair_ = 1;

@@ -36,19 +36,30 @@ void SleepToNextSecond() {
     g_wake.wait_for(lock, next - now, [] { return g_stop.load(); });
 }
 
-// One wake-up a second: an idle program costs next to nothing.
+// The thread and the main thread write the text under this lock, each reading the
+// time inside it: whichever writes last writes the later time.
+std::mutex g_draw_mutex;
+// The second the cells show; -1: none yet.
+int g_shown_second = -1;
+
+// Writes the time now unless the cells show this second already (a wake-up a hair
+// early, the clocks of the sleep and of the date may differ). True when it wrote.
+bool DrawTime(bool always) {
+    const std::lock_guard lock(g_draw_mutex);
+    const DateTimeParts now = NowParts();
+    if (!always && now.second == g_shown_second) return false;
+    g_shown_second = now.second;
+    WriteAt(2, 1, ClockText(now), static_cast<std::uint8_t>(g_attr.load()));
+    return true;
+}
+
+// One wake-up a second: an idle program costs next to nothing. The text of the
+// moment the clock started is on the screen already.
 void ClockThread(void* /*parameter*/) {
-    int shown_second = -1;
-    while (!g_stop) {
-        const DateTimeParts now = NowParts();
-        // A wake-up a hair early (the clocks of the sleep and of the date may differ)
-        // shows the same second again: wait for the next one instead.
-        if (now.second != shown_second) {
-            shown_second = now.second;
-            WriteAt(2, 1, ClockText(now), static_cast<std::uint8_t>(g_attr.load()));
-            FlushScreen();
-        }
+    for (;;) {
         SleepToNextSecond();
+        if (g_stop) break;
+        if (DrawTime(false)) FlushScreen();
     }
 }
 
@@ -65,9 +76,14 @@ std::string ClockText(const DateTimeParts& now) {
 void StartClock() {
     if (!g_stop) return;
     g_attr = Config.FieldColor;
+    DrawTime(true);
     g_stop = false;
     g_thread = StartThread(ClockThread, kClockStack, nullptr);
     if (g_thread == 0) g_stop = true;  // no thread: the program runs without a clock
+}
+
+void RedrawClock() {
+    if (!g_stop) DrawTime(true);
 }
 
 void StopClock() {

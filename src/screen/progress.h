@@ -1,7 +1,8 @@
 #pragma once
 // The progress windows of the file readers and writers: centred, in COLORWARN, closed
 // again on every way out of the operation that opened them (a fatal file error
-// included).
+// included). They are drawn into the cells at once and shown on the terminal by the
+// next flush; the progress of a long run flushes from 100 ms on.
 #include <chrono>
 #include <string>
 #include <string_view>

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/config.h"
+#include "screen/clock.h"
 
 namespace mardun {
 namespace {
@@ -14,6 +15,7 @@ struct WindowState {
     ScreenRect original{1, 1, 80, 25};
     std::vector<SavedWindow> stack;
     int remembered_shape = 12 * 256 + 13;  // cursor shape for CursorOn
+    ScreenPainter painter = nullptr;
 };
 
 WindowState& State() {
@@ -49,6 +51,39 @@ std::pair<int, int> VisibleSpan(int left, int right, int row) {
 
 ScreenRect Interior(const SavedWindow& w) {
     return ScreenRect{w.left + 1, w.top + 1, w.right - 1, w.bottom - 1};
+}
+
+// Reads the cells under a window, its frame and its shadow into w.cells.
+void SaveUnder(SavedWindow& w) {
+    const int width = w.right - w.left + 2;
+    const int height = w.bottom - w.top + 2;
+    w.cells.assign(static_cast<std::size_t>(std::max(width, 0) * std::max(height, 0)), Cell{});
+    for (int r = 0; r < height; ++r) {
+        const auto [from, count] = VisibleSpan(w.left, w.right + 1, w.top + r);
+        if (count > 0) {
+            ActiveConsole().ReadCells(from, w.top + r, &w.cells[r * width + (from - w.left)],
+                                      count);
+        }
+    }
+}
+
+// The shadow keeps the characters and greys them, one cell at a time.
+void DrawShadow(const SavedWindow& w) {
+    Console& console = ActiveConsole();
+    auto shade = [&console](int col, int row) {
+        if (OnScreen(col, row)) console.SetAttrs(col, row, 1, 0x07);
+    };
+    for (int col = w.left; col <= w.right; ++col) shade(col + 1, w.bottom + 1);
+    for (int row = w.top; row <= w.bottom; ++row) shade(w.right + 1, row + 1);
+}
+
+// A shift that keeps first..last (and the shadow cell after last) within 1..size as
+// far as it goes; the start stays on the screen when the window is larger than it.
+int ShiftOnto(int first, int last, int size) {
+    int shift = 0;
+    if (last + 1 > size) shift = size - (last + 1);
+    if (first + shift < 1) shift = 1 - first;
+    return shift;
 }
 
 }  // namespace
@@ -101,15 +136,7 @@ void OpenWindow(int left, int top, int right, int bottom, std::uint8_t attr,
 
     // The window, its frame and its shadow: one run per row.
     SavedWindow saved{left, top, right, bottom, {}};
-    const int width = right - left + 2;
-    const int height = bottom - top + 2;
-    saved.cells.resize(static_cast<std::size_t>(std::max(width, 0) * std::max(height, 0)));
-    for (int r = 0; r < height; ++r) {
-        const auto [from, count] = VisibleSpan(left, right + 1, top + r);
-        if (count > 0) {
-            console.ReadCells(from, top + r, &saved.cells[r * width + (from - left)], count);
-        }
-    }
+    SaveUnder(saved);
     s.stack.push_back(std::move(saved));
 
     console.SetAttr(attr);
@@ -119,12 +146,7 @@ void OpenWindow(int left, int top, int right, int bottom, std::uint8_t attr,
         WriteAt(col, top, title, attr);
     }
 
-    // The shadow keeps the characters and greys them, one cell at a time.
-    auto shade = [&console](int col, int row) {
-        if (OnScreen(col, row)) console.SetAttrs(col, row, 1, 0x07);
-    };
-    for (int col = left; col <= right; ++col) shade(col + 1, bottom + 1);
-    for (int row = top; row <= bottom; ++row) shade(right + 1, row + 1);
+    DrawShadow(s.stack.back());
 
     if (left + 1 <= right - 1 && top + 1 <= bottom - 1) {
         console.SetWindow(Interior(s.stack.back()));
@@ -137,6 +159,7 @@ void OpenCenteredWindow(int width, int height, int top, std::uint8_t attr, std::
     const int left = ScreenCols() / 2 - width / 2;
     const int t = top != 0 ? top : ScreenRows() / 2 - height / 2;
     OpenWindow(left, t, left + width, t + height, attr, title);
+    State().stack.back().centred_rows = top == 0;
 }
 
 void CloseWindow() {
@@ -152,8 +175,100 @@ void CloseWindow() {
             console.WriteCells(from, w.top + r, &w.cells[r * width + (from - w.left)], count);
         }
     }
+    // A window over the top line gives back the time it covered: the clock's text
+    // now, not the one of the moment the window opened.
+    const bool over_clock = w.top <= 1;
     s.stack.pop_back();
     console.SetWindow(s.stack.empty() ? s.original : Interior(s.stack.back()));
+    if (over_clock) RedrawClock();
+}
+
+void FollowTerminalSize(ScreenPainter painter, int min_cols, int min_rows) {
+    State().painter = painter;
+    SetResizeHandler(painter != nullptr ? ResizeScreen : nullptr, min_cols, min_rows);
+}
+
+void ResizeScreen(int cols, int rows) {
+    WindowState& s = State();
+    Console& console = ActiveConsole();
+    const int old_cols = s.cols;
+    const int old_rows = s.rows;
+
+    // The old screen, and from it what each window shows (frame and interior): the
+    // screen as it was with the windows above it closed again. What is left at the
+    // end is what lies below all windows.
+    std::vector<Cell> screen(static_cast<std::size_t>(old_cols * old_rows));
+    console.ReadCells(1, 1, screen.data(), static_cast<int>(screen.size()));
+    auto old_cell = [&](int col, int row) -> Cell* {
+        if (col < 1 || row < 1 || col > old_cols || row > old_rows) return nullptr;
+        return &screen[static_cast<std::size_t>((row - 1) * old_cols + (col - 1))];
+    };
+    std::vector<std::vector<Cell>> shown(s.stack.size());
+    for (std::size_t j = s.stack.size(); j-- > 0;) {
+        const SavedWindow& w = s.stack[j];
+        for (int row = w.top; row <= w.bottom; ++row) {
+            for (int col = w.left; col <= w.right; ++col) {
+                const Cell* c = old_cell(col, row);
+                shown[j].push_back(c != nullptr ? *c : Cell{});
+            }
+        }
+        const int width = w.right - w.left + 2;
+        for (int row = w.top; row <= w.bottom + 1; ++row) {
+            for (int col = w.left; col <= w.right + 1; ++col) {
+                if (Cell* c = old_cell(col, row)) {
+                    *c = w.cells[static_cast<std::size_t>((row - w.top) * width + (col - w.left))];
+                }
+            }
+        }
+    }
+    const ScreenRect window = console.Window();
+    const int cursor_x = console.CursorCol() - window.left + 1;
+    const int cursor_y = console.CursorRow() - window.top + 1;
+    const std::uint8_t attr = console.Attr();
+
+    console.Resize(cols, rows);
+    s.cols = console.Cols();
+    s.rows = console.Rows();
+    s.original = ScreenRect{1, 1, s.cols, s.rows};
+    if (s.painter != nullptr) {
+        s.painter();
+    } else {
+        for (int row = 1; row <= std::min(old_rows, s.rows); ++row) {
+            console.WriteCells(1, row, old_cell(1, row), std::min(old_cols, s.cols));
+        }
+    }
+    if (s.stack.empty()) return;  // the painter left the screen as it wants it
+    s.original = console.Window();
+
+    for (std::size_t j = 0; j < s.stack.size(); ++j) {
+        SavedWindow& w = s.stack[j];
+        int dx = s.cols / 2 - old_cols / 2;
+        int dy = w.centred_rows ? s.rows / 2 - old_rows / 2 : 0;
+        dx += ShiftOnto(w.left + dx, w.right + dx, s.cols);
+        dy += ShiftOnto(w.top + dy, w.bottom + dy, s.rows);
+        w.left += dx;
+        w.right += dx;
+        w.top += dy;
+        w.bottom += dy;
+        SaveUnder(w);
+        const int width = w.right - w.left + 1;
+        for (int row = w.top; row <= w.bottom; ++row) {
+            const auto [from, count] = VisibleSpan(w.left, w.right, row);
+            if (count > 0) {
+                console.WriteCells(
+                    from, row,
+                    &shown[j][static_cast<std::size_t>((row - w.top) * width + (from - w.left))],
+                    count);
+            }
+        }
+        DrawShadow(w);
+    }
+    const SavedWindow& top = s.stack.back();
+    if (top.left + 1 <= top.right - 1 && top.top + 1 <= top.bottom - 1) {
+        console.SetWindow(Interior(top));
+    }
+    console.GotoXY(cursor_x, cursor_y);
+    console.SetAttr(attr);
 }
 
 void DrawFrame(int style, int left, int top, int right, int bottom) {

@@ -24,6 +24,8 @@ struct SavedWindow {
     int right = 0;
     int bottom = 0;
     std::vector<Cell> cells;
+    // Opened centred on the screen's rows: a new size centres it again.
+    bool centred_rows = false;
 };
 
 // Screen size, taken by InitWindows.
@@ -47,6 +49,18 @@ const std::vector<SavedWindow>& WindowStack();
 // Empty stack; ScreenCols and ScreenRows from the active console. Once at start (and
 // in tests after UseHeadlessConsole).
 void InitWindows();
+
+// The screen follows the terminal: when the terminal takes a new size of at least
+// min_cols × min_rows, ResizeScreen lays the screen out for it, with painter drawing
+// what lies below the windows. nullptr: the screen keeps the size it has.
+using ScreenPainter = void (*)();
+void FollowTerminalSize(ScreenPainter painter, int min_cols, int min_rows);
+// The screen at a new size: blank cells, the painter's screen (without one, what lay
+// below the windows, as far as it fits), and every open window placed again on top,
+// with what it showed: centred as it was (a window opened at a given top keeps that
+// top), moved in as far as needed to stay on the screen. The cursor keeps its place
+// in the top window.
+void ResizeScreen(int cols, int rows);
 
 // Saves the cells under the window and its shadow, draws a double frame in attr with
 // the title on its top line, shadows it, makes the interior the output window and
