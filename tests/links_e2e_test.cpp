@@ -707,7 +707,9 @@ TEST_F(ChainEndToEndTest, CommandLineOnlineRunPrintsTheAccountAndSaysByItsExitCo
         EXPECT_EQ(run.exit_code, 0) << run.output;
         for (const char* line : {"Neue Kurse: 3   Alte Kurse: 1   Abrufe: 7",
                                  "CHART: 1 Kurse, abgewiesen", "  Gamma"}) {
-            EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output << dir_.Read("Mardun.Log");
+            EXPECT_NE(run.output.find(line), std::string::npos)
+                << line << "\n"
+                << run.output << dir_.Read("Mardun.Log");
         }
         CheckPricesAndTable(service);
     }
