@@ -114,7 +114,8 @@ TEST_F(CommandLine, UsageTextComesAfterTheConfiguration) {
 TEST_F(CommandLine, HelpListsEveryOption) {
     const auto r = Run({"--help"});
     EXPECT_EQ(r.exit_code, 0);
-    for (const char* option : {"/nowget", "/elx", "/esx", "/ejJJJJ", "--help", "--version"}) {
+    for (const char* option :
+         {"/nowget", "/w ", "/elx", "/esx", "/ejJJJJ", "--help", "--version"}) {
         EXPECT_NE(r.output.find(std::string("\n") + option), std::string::npos) << option;
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The command line: /nowget, /el<x>[file], /es<x>[file], /ej<yyyy>[file], /? and /h.
+// The command line: /nowget, /w, /el<x>[file], /es<x>[file], /ej<yyyy>[file], /? and /h.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +10,12 @@ namespace mardun {
 inline constexpr int kExportFailedExitCode = 4;
 // An option that cannot be understood (as a configuration error ends a run).
 inline constexpr int kUsageErrorExitCode = 1;
+// /w: no holding got a new price (a cron job or timer can alert on it).
+inline constexpr int kNoNewPriceExitCode = 6;
+
+// True when the arguments ask for the online run without the screen (/w), which
+// needs the program lock to write.
+bool CommandLineWantsOnlineRun(const std::vector<std::string>& args);
 
 // Handles the arguments in order; returns the exit code when one of them ends the
 // run (an export or the usage text), nothing when the screen should open. An export

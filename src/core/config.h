@@ -40,8 +40,8 @@ struct TConfig {
     std::int32_t SortMode = 0;            // 0 unsorted, 1..4 (sortieren: to sort)
     std::int32_t Steuerfrei = 0;          // days after which a holding is tax-free
     std::int32_t Kommafehler = 0;         // factor of the decimal-error rule; 0 = off
-    std::string KursQuelle = "CSV";       // name of the quote source (Kursquelle)
-    std::string KursServer;               // scheme, host, port that replace those of every download
+    std::string KursQuelle = "CSV";  // the quote sources (Kursquelle), in order, blank-separated
+    std::string KursServer;          // scheme, host, port that replace those of every download
 };
 
 extern TConfig Config;
