@@ -29,6 +29,7 @@
 #include "core/real48.h"
 #include "links/hosts.h"
 #include "links/wget_cmd.h"
+#include "mainscreen/quote_chain.h"
 #include "process_util.h"
 #include "quotes/read_quotes.h"
 #include "quotes_chart_answers.h"
@@ -448,12 +449,12 @@ TEST_F(LinksEndToEndTest, HistoryKeepsFiveYearsFirstAndThenOnlyTheNewDay) {
     Config.KursQuelle = "CHART";
     Config.KursServer = "http://127.0.0.1:" + std::to_string(service.Port());
     Config.MardunPfad = dir_.Dir() + "/";
+    // W: the chain run of the chart source, as the key and /w start it.
     auto online = [&] {
-        WriteWGetCmd();
-        EXPECT_EQ(RunShell(WGetCmdPath(), dir_.Dir()), 0);
         ReadAktien(0);
-        EXPECT_TRUE(ReadQuotes());
-        SaveDepot();
+        const ChainOutcome outcome = RunQuoteChain();
+        EXPECT_TRUE(outcome.ran) << outcome.error;
+        EXPECT_TRUE(SaveDepot());
     };
     auto asked = [&](const std::string& part) {
         int n = 0;
@@ -765,6 +766,12 @@ class ChainEndToEndTest : public LinksEndToEndTest {
         EXPECT_TRUE(dir_.Exists("Kurse/CHART/AAA.json"));
         EXPECT_TRUE(dir_.Exists("Kurse/BOERSE/DE0005190003.json"));
         EXPECT_FALSE(dir_.Exists("Kurse/CHART/BBB.json"));
+        // Every applied price, whichever source brought it, is a day of its history;
+        // the chart answer adds its bars too. Gamma got none.
+        for (const char* key : {"716460.F", "AAA", "BBB"}) {
+            EXPECT_TRUE(dir_.Exists("Kurse/Verlauf/" + std::string(key) + ".csv")) << key;
+        }
+        EXPECT_FALSE(dir_.Exists("Kurse/Verlauf/CCC.csv"));
     }
 };
 
