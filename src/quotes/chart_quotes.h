@@ -1,7 +1,8 @@
 #pragma once
-// The answers of the chart service ("Kurse/CHART/<symbol>.json") and the central bank's
-// daily reference rates ("Kurse/ecb.xml"), read into the holdings the way a CSV quote
-// line is: the same high/low bookkeeping and decimal-error rule.
+// The answers of the chart service ("Kurse/CHART/<symbol>.json", with their daily bars
+// for the kept history) and the central bank's reference rates ("Kurse/ecb.xml", the
+// last 90 days), read into the holdings the way a CSV quote line is: the same high/low
+// bookkeeping and decimal-error rule.
 #include <cstdint>
 #include <map>
 #include <optional>
