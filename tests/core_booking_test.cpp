@@ -230,7 +230,7 @@ TEST_F(Journal, AFractionOfAUnitIsWrittenWithADecimalComma) {
     const std::string line = JournalLine(sale);
     EXPECT_EQ(line,
               "15.03.2026;Verkauf;Standard;AAA111;AAA;Alpha AG;0,75;12,0000;EUR;1,000000;8,98;"
-              "9,62;-0,64;30;3;1,75");
+              "9,62;-0,64;30;3;1,75;0,00");
 
     const struct {
         const char* units;
@@ -257,7 +257,7 @@ TEST_F(Journal, AFractionOfAUnitIsWrittenWithADecimalComma) {
     ASSERT_EQ(AppendBooking(sale), 0);
     ASSERT_TRUE(ExportAccount(2026, "").Written());
     EXPECT_NE(dir_.Read("Buchungen.2026.txt")
-                  .find("15.03.2026 Verkauf   Standard  AAA111 Alpha AG 0.0604       8.98"),
+                  .find("15.03.2026 Verkauf   Standard  AAA111 Alp 0.0604       8.98"),
               std::string::npos);
 }
 

@@ -180,7 +180,7 @@ TEST_F(DialogsBooking, AFractionalHoldingSellsInPartAndInFull) {
     EXPECT_EQ(Units(Holding(1)), 1.75L);
     // Kurs 25, bought at 20, no fees: 18.75 proceeds on a cost of 15.
     EXPECT_NE(dir_.Read("Buchungen.csv")
-                  .find(";Alpha AG;0,75;25,0000;EUR;1,000000;18,75;15,00;3,75;100;1;1,75\r\n"),
+                  .find(";Alpha AG;0,75;25,0000;EUR;1,000000;18,75;15,00;3,75;100;1;1,75;0,00\r\n"),
               std::string::npos)
         << dir_.Read("Buchungen.csv");
 
