@@ -130,7 +130,7 @@ TEST_F(CommandLine, HelpListsEveryOption) {
     const auto r = Run({"--help"});
     EXPECT_EQ(r.exit_code, 0);
     for (const char* option :
-         {"/nowget", "/elx", "/esx", "/ejJJJJ", "/er[Datei]", "--help", "--version"}) {
+         {"/nowget", "/w ", "/elx", "/esx", "/ejJJJJ", "/er[Datei]", "--help", "--version"}) {
         EXPECT_NE(r.output.find(std::string("\n") + option), std::string::npos) << option;
     }
 }

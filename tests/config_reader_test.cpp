@@ -213,6 +213,9 @@ TEST_F(ConfigReaderTest, LinesGiveTheirSettings) {
         {"line without a final line end", "SORTIEREN 2", [](TConfig& c) { c.SortMode = 2; }},
         {"quote source in any case", "KURSQUELLE chart\n",
          [](TConfig& c) { c.KursQuelle = "CHART"; }},
+        {"a chain of sources, each once, in its order",
+         "KURSQUELLE consors, Chart+BOERSE CONSORS\n",
+         [](TConfig& c) { c.KursQuelle = "CONSORS CHART BOERSE"; }},
         {"quote source: last line wins", "KURSQUELLE CHART\nKURSQUELLE CSV\n", [](TConfig&) {}},
         {"quote server without its slash", "KURSSERVER http://127.0.0.1:8080/\n",
          [](TConfig& c) { c.KursServer = "http://127.0.0.1:8080"; }},
@@ -311,8 +314,10 @@ TEST_F(ConfigReaderTest, UnusableValueEndsTheRun) {
         const char* file;
         const char* message;
     } cases[] = {
-        {"KURSQUELLE YAHOO\nDISKRET 1\n", "Unbekannte KURSQUELLE: YAHOO (möglich: CSV, CHART)"},
-        {"KURSQUELLE CHARTS\nDISKRET 1\n", "Unbekannte KURSQUELLE: CHARTS (möglich: CSV, CHART)"},
+        {"KURSQUELLE YAHOO\nDISKRET 1\n",
+         "Unbekannte KURSQUELLE: YAHOO (möglich: CSV, CONSORS, CHART, BOERSE)"},
+        {"KURSQUELLE CONSORS CHARTS\nDISKRET 1\n",
+         "Unbekannte KURSQUELLE: CHARTS (möglich: CSV, CONSORS, CHART, BOERSE)"},
         {"KURSSERVER 127.0.0.1:8080\nDISKRET 1\n",
          "Ungültiger KURSSERVER: 127.0.0.1:8080 (z.B. http://127.0.0.1:8080)"},
         {"KURSSERVER ftp://host\nDISKRET 1\n",

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "core/real48.h"
 #include "links/hosts.h"
 #include "links/wget_cmd.h"
+#include "mainscreen/quote_chain.h"
+#include "process_util.h"
 #include "quotes/read_quotes.h"
 #include "quotes_chart_answers.h"
 #include "quotes_fixture.h"
@@ -110,6 +113,15 @@ class StandInQuoteService {
     std::map<std::string, std::string> charts_long;  // range=5y, where it differs
     std::string ecb;
     std::string ecb_full;  // the whole rate history
+    // The bank's answers by id (an unknown id gets its IDMS error, as the service
+    // answers, at HTTP 200), the exchange's by ISIN (else 404), and the chart symbols
+    // refused with 429 "Too Many Requests".
+    std::map<std::string, std::string> consors;
+    std::map<std::string, std::string> boerse;
+    std::set<std::string> chart_refusals;
+    // Requests whose path starts with this wait so long before the answer.
+    std::string slow_path;
+    int slow_ms = 0;
 
   private:
     void Serve() {
@@ -144,9 +156,12 @@ class StandInQuoteService {
             }
             const bool chart_or_rates = words[1].find("/v8/finance/chart/") != std::string::npos ||
                                         words[1].find("/stats/eurofxref/") != std::string::npos;
+            if (!slow_path.empty() && words[1].find(slow_path) != std::string::npos) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(slow_ms));
+            }
             if (chart_or_rates && request.find("User-Agent: Wget") != std::string::npos) {
                 status = "403 Forbidden";
-            } else if (Answer(words[1], body)) {
+            } else if (Answer(words[1], body, status)) {
                 status = "200 OK";
             }
         }
@@ -162,7 +177,7 @@ class StandInQuoteService {
         }
     }
 
-    bool Answer(const std::string& url, std::string& body) {
+    bool Answer(const std::string& url, std::string& body, std::string& status) {
         // http://host[:port]/path?query
         const std::size_t scheme = url.find("://");
         const std::size_t path_at = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
@@ -209,16 +224,42 @@ class StandInQuoteService {
             }
             return false;
         }
+        if (path == "/web-financialinfo-service/api/marketdata/stocks") {
+            const std::string id = PercentDecode(params["id"]);
+            body =
+                consors.count(id) != 0
+                    ? consors[id]
+                    : R"([{"Info":{"Errors":[{"ERROR_CODE":"IDMS","ERROR_MESSAGE":"no data"}]}}])";
+            return true;
+        }
+        if (path == "/v1/data/price_information/single") {
+            const std::string isin = PercentDecode(params["isin"]);
+            if (boerse.count(isin) == 0 || params["mic"] != "XETR") return false;
+            body = boerse[isin];
+            return true;
+        }
         if (path.rfind("/v8/finance/chart/", 0) == 0) {
             const std::string symbol = PercentDecode(path.substr(18));
-            if (params["interval"] != "1d") return false;
+            if (chart_refusals.count(symbol) != 0) {
+                status = "429 Too Many Requests";
+                body = "Too Many Requests";
+                return false;
+            }
+            if ((params["range"] != "5d" && params["range"] != "5y") ||
+                params["interval"] != "1d") {
+                return false;
+            }
             // The long range has its own answer where one is set.
             if (params["range"] == "5y" && charts_long.count(symbol)) {
                 body = charts_long[symbol];
                 return true;
             }
-            if (!charts.count(symbol) || (params["range"] != "5d" && params["range"] != "5y"))
+            if (!charts.count(symbol)) {
+                body =
+                    "{\"chart\":{\"result\":null,\"error\":{\"code\":\"Not Found\","
+                    "\"description\":\"No data found, symbol may be delisted\"}}}";
                 return false;
+            }
             body = charts[symbol];
             return true;
         }
@@ -408,12 +449,12 @@ TEST_F(LinksEndToEndTest, HistoryKeepsFiveYearsFirstAndThenOnlyTheNewDay) {
     Config.KursQuelle = "CHART";
     Config.KursServer = "http://127.0.0.1:" + std::to_string(service.Port());
     Config.MardunPfad = dir_.Dir() + "/";
+    // W: the chain run of the chart source, as the key and /w start it.
     auto online = [&] {
-        WriteWGetCmd();
-        EXPECT_EQ(RunShell(WGetCmdPath(), dir_.Dir()), 0);
         ReadAktien(0);
-        EXPECT_TRUE(ReadQuotes());
-        SaveDepot();
+        const ChainOutcome outcome = RunQuoteChain();
+        EXPECT_TRUE(outcome.ran) << outcome.error;
+        EXPECT_TRUE(SaveDepot());
     };
     auto asked = [&](const std::string& part) {
         int n = 0;
@@ -490,7 +531,7 @@ TEST_F(LinksEndToEndTest, KeyWInTheRunningProgramShowsTheServedPrices) {
     EXPECT_NE(session.Capture().find("112.50"), std::string::npos) << session.Capture();
     // The account of the run waits for its key.
     ASSERT_TRUE(session.WaitForText("[Online]", 10000)) << session.Capture();
-    EXPECT_NE(session.Capture().find("Neuer Kurs:  2"), std::string::npos) << session.Capture();
+    EXPECT_NE(session.Capture().find("Neue Kurse: 2"), std::string::npos) << session.Capture();
     session.SendKeys({"Space"});
     ASSERT_TRUE(session.WaitForTextGone("[Online]", 10000)) << session.Capture();
     session.SendKeys({"M-x"});
@@ -569,8 +610,8 @@ TEST_F(LinksEndToEndTest, KeyWWithTheChartSourceShowsPricesAndSaysWhatItGot) {
     session.SendKeys({"w"});
     ASSERT_TRUE(session.WaitForText("[Online]", 30000)) << session.Capture();
     const std::string window = session.Capture();
-    EXPECT_NE(window.find("Neuer Kurs:  3"), std::string::npos) << window;
-    EXPECT_NE(window.find("Alter Kurs:  2"), std::string::npos) << window;
+    EXPECT_NE(window.find("Neue Kurse: 3"), std::string::npos) << window;
+    EXPECT_NE(window.find("Alte Kurse: 2"), std::string::npos) << window;
     EXPECT_NE(window.find("Verschwunden"), std::string::npos) << window;
     EXPECT_NE(window.find("Gestoert"), std::string::npos) << window;
     session.SendKeys({"Space"});
@@ -615,8 +656,251 @@ TEST_F(LinksEndToEndTest, KeyWWithTheChartSourceShowsPricesAndSaysWhatItGot) {
         ++checked;
     }
     EXPECT_EQ(checked, 5);
-    EXPECT_TRUE(dir_.Exists("Kurse/SAP.DE.json"));
-    EXPECT_FALSE(dir_.Exists("Kurse/SAP.DE.json.tmp"));
+    EXPECT_TRUE(dir_.Exists("Kurse/CHART/SAP.DE.json"));
+    EXPECT_FALSE(dir_.Exists("Kurse/CHART/DOWN.json"));  // only good answers are kept
 }
 
+}  // namespace mardun::testing
+
+namespace mardun::testing {
+namespace {
+
+// A time as the services write it, in UTC: "2026-11-16T19:45:03+0000" (the bank's
+// offset has no colon), or with "+00:00" (the exchange's).
+std::string IsoTime(std::int64_t t, bool colon) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm parts{};
+    ::gmtime_r(&tt, &parts);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &parts);
+    return std::string(buf) + (colon ? "+00:00" : "+0000");
+}
+
+std::string ConsorsQuote(const std::string& wkn, const std::string& isin, double price) {
+    return R"([{"BasicV1":{"NAME_SECURITY":"Name","ID":{"WKN":")" + wkn + R"(","ISIN":")" + isin +
+           R"("}},"QuotesV1":[{"PRICE":)" + std::to_string(price) +
+           R"(,"PREVIOUS_LAST":1.5,"ISO_CURRENCY":"EUR","DATETIME_PRICE":")" +
+           IsoTime(std::time(nullptr) - 60, false) + R"("}]}])";
+}
+
+std::string BoerseQuote(const std::string& isin, double price) {
+    return R"({"isin":")" + isin + R"(","lastPrice":)" + std::to_string(price) +
+           R"(,"closingPricePrevTradingDay":1.5,"timestampLastPrice":")" +
+           IsoTime(std::time(nullptr) - 60, true) +
+           R"(","currency":{"originalValue":"EUR"},"tradedInPercent":false})";
+}
+
+// The chain as a German investor meets it: four holdings known by WKN, the bank
+// prices what it knows, the chart service takes one symbol and refuses the next, the
+// exchange takes what has an ISIN in the table, and one holding is left.
+class ChainEndToEndTest : public LinksEndToEndTest {
+  protected:
+    void SetUpChain(StandInQuoteService& service, bool with_fund = false) {
+        const std::int64_t now = std::time(nullptr);
+        service.consors = {{"716460", ConsorsQuote("716460", "DE0007164600", 231.45)}};
+        ChartAnswerFields alpha;
+        alpha.symbol = "AAA";
+        alpha.price = 12.5;
+        alpha.time = now - 60;
+        alpha.gmtoffset = 0;
+        alpha.bars = {{now - 86400, 12.0}, {now - 60, 12.5}};
+        service.charts = {{"AAA", ChartAnswer(alpha)}};
+        service.chart_refusals = {"BBB"};
+        service.boerse = {{"DE0005190003", BoerseQuote("DE0005190003", 88.8)}};
+
+        std::filesystem::copy_file(MARDUN_BINARY, dir_.Path("mardun"));
+        dir_.Write("Mardun.Cfg", "WGETPATHOS2 " + std::string(kWget) +
+                                     "\r\nWGETOPTIONS -q -T 5 -t 1\r\n"
+                                     "KURSQUELLE CONSORS CHART BOERSE\r\n"
+                                     "KURSSERVER http://127.0.0.1:" +
+                                     std::to_string(service.Port()) + "\r\n");
+        // The user put Beta's ISIN into the table; nothing else is known.
+        dir_.Write("Wertpapiere.csv",
+                   "WKN;ISIN;Symbol;Name;Notiz\r\n222222;DE0005190003;;;eigene\r\n");
+        DepotName(1) = "Standard";
+        WriteDepotNames();
+        Add({"716460", "", "F", "EUR", "SAP SE"});
+        Add({"111111", "AAA", "F", "EUR", "Alpha"});
+        Add({"222222", "BBB", "F", "EUR", "Beta"});
+        Add({"333333", "CCC", "F", "EUR", "Gamma"});
+        if (with_fund) Add({"975010", "", "DFK", "EUR", ""});
+        CurrentDepot = 0;
+        SaveDepot();
+        ResetDepotStore();
+    }
+
+    void CheckPricesAndTable(const StandInQuoteService& service) {
+        // One request per holding and source asked: the bank all four (Beta by its
+        // ISIN), the chart service Alpha and Beta (Gamma no more after the refusal),
+        // the exchange Beta (Gamma has no ISIN).
+        std::vector<std::string> paths;
+        for (const std::string& r : service.Requests()) {
+            const std::size_t scheme = r.find("://");
+            paths.push_back(scheme == std::string::npos ? r : r.substr(r.find('/', scheme + 3)));
+        }
+        EXPECT_EQ(paths.size(), 7u);
+        auto asked = [&](const std::string& part) {
+            return std::count_if(paths.begin(), paths.end(), [&](const std::string& p) {
+                return p.find(part) != std::string::npos;
+            });
+        };
+        EXPECT_EQ(asked("/marketdata/stocks?id="), 4);
+        EXPECT_EQ(asked("id=DE0005190003"), 1);
+        EXPECT_EQ(asked("/v8/finance/chart/"), 2);
+        EXPECT_EQ(asked("/price_information/single?isin=DE0005190003"), 1);
+
+        ReadAktien(1);
+        ASSERT_EQ(HoldingCount(), 4);
+        const std::map<std::string, long double> want = {
+            {"716460", 231.45L}, {"111111", 12.5L}, {"222222", 88.8L}, {"333333", 0.0L}};
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(static_cast<long double>(Holding(i).Kurs),
+                      RoundReal48(want.at(Holding(i).WKN)))
+                << Holding(i).WKN;
+        }
+        // The bank told SAP's ISIN: it is in the table, beside the user's own column.
+        const std::string table = dir_.Read("Wertpapiere.csv");
+        EXPECT_NE(table.find("716460;DE0007164600;;Name;"), std::string::npos) << table;
+        EXPECT_NE(table.find("222222;DE0005190003;;;eigene"), std::string::npos) << table;
+        EXPECT_TRUE(dir_.Exists("Kurse/CONSORS/716460.json"));
+        EXPECT_TRUE(dir_.Exists("Kurse/CHART/AAA.json"));
+        EXPECT_TRUE(dir_.Exists("Kurse/BOERSE/DE0005190003.json"));
+        EXPECT_FALSE(dir_.Exists("Kurse/CHART/BBB.json"));
+        // Every applied price, whichever source brought it, is a day of its history;
+        // the chart answer adds its bars too. Gamma got none.
+        for (const char* key : {"716460.F", "AAA", "BBB"}) {
+            EXPECT_TRUE(dir_.Exists("Kurse/Verlauf/" + std::string(key) + ".csv")) << key;
+        }
+        EXPECT_FALSE(dir_.Exists("Kurse/Verlauf/CCC.csv"));
+    }
+};
+
+TEST_F(ChainEndToEndTest, KeyWGoesDownTheChainAndTheWindowSaysWhatEachSourceDid) {
+    if (::access(kWget, X_OK) != 0) GTEST_SKIP() << "no " << kWget;
+    StandInQuoteService service;
+    ASSERT_TRUE(service.Ok());
+    SetUpChain(service);
+
+    // A fresh directory: no command file yet, W downloads all the same.
+    ASSERT_FALSE(dir_.Exists("WGet.Cmd"));
+    TmuxSession session({dir_.Path("mardun")}, {.dir = dir_.Dir(), .env = {{"HOME", dir_.Dir()}}});
+    ASSERT_TRUE(session.WaitForText("Gamma", 10000)) << session.Capture();
+    session.SendKeys({"w"});
+    ASSERT_TRUE(session.WaitForText("[Online]", 30000)) << session.Capture();
+    const std::string window = session.Capture();
+    for (const char* line :
+         {"Neue Kurse: 3   Alte Kurse: 1   Abrufe: 7", "CONSORS: 1 Kurse, 3 unbekannt",
+          "CHART: 1 Kurse, abgewiesen", "BOERSE: 1 Kurse", "Ohne neuen Kurs:", "  Gamma"}) {
+        EXPECT_NE(window.find(line), std::string::npos) << line << "\n" << window;
+    }
+    session.SendKeys({"Space"});
+    ASSERT_TRUE(session.WaitForTextGone("[Online]", 10000)) << session.Capture();
+    EXPECT_NE(session.Capture().find("231.45"), std::string::npos) << session.Capture();
+    session.SendKeys({"M-x"});
+    ASSERT_EQ(session.WaitForExit(20000), 0);
+    EXPECT_TRUE(dir_.Exists("WGet.Cmd"));
+    CheckPricesAndTable(service);
+}
+
+// The same run for cron: /w prints the account and ends 0 when a price came, 6 when
+// none did.
+TEST_F(ChainEndToEndTest, CommandLineOnlineRunPrintsTheAccountAndSaysByItsExitCode) {
+    if (::access(kWget, X_OK) != 0) GTEST_SKIP() << "no " << kWget;
+    {
+        StandInQuoteService service;
+        ASSERT_TRUE(service.Ok());
+        SetUpChain(service);
+        const ProcessResult run = RunProcess(dir_.Path("mardun"), {"/w"}, dir_.Dir());
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        for (const char* line : {"Neue Kurse: 3   Alte Kurse: 1   Abrufe: 7",
+                                 "CHART: 1 Kurse, abgewiesen", "  Gamma"}) {
+            EXPECT_NE(run.output.find(line), std::string::npos)
+                << line << "\n"
+                << run.output << dir_.Read("Mardun.Log");
+        }
+        CheckPricesAndTable(service);
+    }
+    // Nobody answers now: no new price, exit 6, and the failure named in a word.
+    ResetDepotStore();
+    const ProcessResult none = RunProcess(dir_.Path("mardun"), {"/w"}, dir_.Dir());
+    EXPECT_EQ(none.exit_code, 6) << none.output;
+    EXPECT_NE(none.output.find("Neue Kurse: 0"), std::string::npos) << none.output;
+    EXPECT_NE(none.output.find("CONSORS: 0 Kurse, 4 keine Verbindung"), std::string::npos)
+        << none.output;
+}
+
+// A termination while a download hangs ends the downloader at once, keeps the answer
+// that was complete and ends the program with 143.
+TEST_F(ChainEndToEndTest, TerminationDuringTheDownloadEndsAtOnceAndKeepsWhatWasComplete) {
+    if (::access(kWget, X_OK) != 0) GTEST_SKIP() << "no " << kWget;
+    StandInQuoteService service;
+    ASSERT_TRUE(service.Ok());
+    SetUpChain(service);
+    service.slow_path = "id=111111";
+    service.slow_ms = 8000;
+    TmuxSession session({"/bin/sh", "-c", "echo $$ > session.pid; exec ./mardun"},
+                        {.dir = dir_.Dir(), .env = {{"HOME", dir_.Dir()}}});
+    ASSERT_TRUE(session.WaitForText("Gamma", 10000)) << session.Capture();
+    session.SendKeys({"w"});
+    // The first answer is there, the second hangs.
+    for (int k = 0; k < 100 && service.Requests().size() < 2; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(service.Requests().size(), 2u);
+    const pid_t pid = static_cast<pid_t>(std::stol(dir_.Read("session.pid")));
+    const auto start = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(session.WaitForExit(10000), 143) << session.Capture() << dir_.Read("Mardun.Log");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(dir_.Exists("Kurse/CONSORS/716460.json"));
+    EXPECT_FALSE(dir_.Exists("Kurse/CONSORS/111111.json"));
+}
+
+// Links planted where the run puts its answers are replaced, never written through;
+// a "Kurse" that is a link is refused whole.
+TEST_F(ChainEndToEndTest, PlantedSymlinksAreReplacedNotFollowed) {
+    if (::access(kWget, X_OK) != 0) GTEST_SKIP() << "no " << kWget;
+    StandInQuoteService service;
+    ASSERT_TRUE(service.Ok());
+    SetUpChain(service, true);
+    const TempProgramDir outside;
+    outside.Write("victim", "untouched");
+    std::filesystem::create_directories(dir_.Path("Kurse/CONSORS"));
+    std::filesystem::create_symlink(outside.Path("victim"), dir_.Path("Kurse/CONSORS/716460.json"));
+    std::filesystem::create_symlink(outside.Path("victim"),
+                                    dir_.Path("Kurse/CONSORS/716460.json.tmp"));
+    const ProcessResult first = RunProcess(dir_.Path("mardun"), {"/w"}, dir_.Dir());
+    EXPECT_EQ(first.exit_code, 0) << first.output << dir_.Read("Mardun.Log");
+    EXPECT_EQ(outside.Read("victim"), "untouched");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_.Path("Kurse/CONSORS/716460.json")));
+    EXPECT_NE(dir_.Read("Kurse/CONSORS/716460.json").find("DE0007164600"), std::string::npos);
+
+    // A fund page name of the CSV source.
+    dir_.Write("Mardun.Cfg", "WGETPATHOS2 " + std::string(kWget) +
+                                 "\r\nWGETOPTIONS -q -T 5 -t 1 -e use_proxy=on -e "
+                                 "http_proxy=http://127.0.0.1:" +
+                                 std::to_string(service.Port()) + "/\r\nKURSQUELLE CSV\r\n");
+    std::filesystem::create_symlink(outside.Path("victim"), dir_.Path("975010.DFK"));
+    const ProcessResult fund_run = RunProcess(dir_.Path("mardun"), {"/w"}, dir_.Dir());
+    EXPECT_EQ(fund_run.exit_code, 0) << fund_run.output << dir_.Read("Mardun.Log");
+    EXPECT_EQ(outside.Read("victim"), "untouched");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_.Path("975010.DFK")));
+
+    // "Kurse" itself.
+    dir_.Write("Mardun.Cfg", "WGETPATHOS2 " + std::string(kWget) +
+                                 "\r\nWGETOPTIONS -q -T 5 -t 1\r\nKURSQUELLE CONSORS\r\n"
+                                 "KURSSERVER http://127.0.0.1:" +
+                                 std::to_string(service.Port()) + "\r\n");
+    std::filesystem::remove_all(dir_.Path("Kurse"));
+    std::filesystem::create_symlink(outside.Dir(), dir_.Path("Kurse"));
+    const std::size_t asked = service.Requests().size();
+    const ProcessResult refused = RunProcess(dir_.Path("mardun"), {"/w"}, dir_.Dir());
+    EXPECT_EQ(refused.exit_code, 6);
+    EXPECT_NE(refused.output.find("»Kurse« ist kein Verzeichnis"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(service.Requests().size(), asked);
+    EXPECT_EQ(std::filesystem::directory_iterator(outside.Dir())->path().filename(), "victim");
+}
+
+}  // namespace
 }  // namespace mardun::testing

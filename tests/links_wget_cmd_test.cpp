@@ -354,10 +354,11 @@ TEST_F(LinksWGetCmdTest, DownloaderPathWithABlankRunsUnderDash) {
     EXPECT_EQ(args[2], dir_.Dir() + "/Quotes.GER");
 }
 
-// KURSQUELLE CHART: one answer per distinct symbol into "Kurse", five years for a symbol
-// without a kept history, the reference rates once when a holding is in a foreign
-// currency (and their whole history while that currency has none kept), fund pages as
-// the CSV source has them; KURSSERVER takes over scheme, host and port of every address.
+// KURSQUELLE CHART: one answer per distinct symbol into "Kurse/CHART", five years for a
+// symbol without a kept history, a pause between two requests, the reference rates of
+// 90 days once when a holding is in a foreign currency (and their whole history while
+// that currency has none kept); holdings without a symbol are left to other sources.
+// KURSSERVER takes over scheme, host and port of every address.
 TEST_F(LinksWGetCmdTest, ChartSourceLines) {
     ASSERT_TRUE(AddHistoryDay(
         "SAP.DE",
@@ -378,17 +379,16 @@ TEST_F(LinksWGetCmdTest, ChartSourceLines) {
     };
     EXPECT_EQ(Lines(WGetCmdText()),
               (std::vector<std::string>{
+                  "mkdir -p \"/d/Kurse/CHART/\"",
+                  keeping("CHART/SAP.DE.json", "/v8/finance/chart/SAP.DE?range=5d&interval=1d"),
+                  "sleep 1",
+                  keeping("CHART/VOD.L.json", "/v8/finance/chart/VOD.L?range=5y&interval=1d"),
                   "mkdir -p \"/d/Kurse/\"",
-                  keeping("SAP.DE.json", "/v8/finance/chart/SAP.DE?range=5d&interval=1d"),
-                  keeping("VOD.L.json", "/v8/finance/chart/VOD.L?range=5y&interval=1d"),
                   keeping("ecb.xml", "/stats/eurofxref/eurofxref-hist-90d.xml"),
                   keeping("ecb-hist.xml", "/stats/eurofxref/eurofxref-hist.xml"),
-                  "\"/usr/bin/wget\" -q -O \"/d/975010.DFK\" \"http://127.0.0.1:8080"
-                  "/deuba/search/searchswitch.html?searchfor=975010.DFK&Search_ex=Pr%E4zise\"",
               }));
     EXPECT_EQ(LogMessages(), (std::vector<std::string>{
-                                 "WriteWGetCmd: kein Symbol: Tagesgeld",
-                                 "WriteWGetCmd: unzulässiger Dateiname »^GDAXI.json«",
+                                 "Kurse CHART: unzulässiger Dateiname »^GDAXI.json«",
                              }));
 
     // Without a server of its own the service's addresses stand as they are; only EUR

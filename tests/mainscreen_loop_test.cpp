@@ -2,10 +2,14 @@
 // mode, the key help, the sort and export menus, re-reading and the online run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 
+#include "core/config.h"
 #include "core/journal.h"
 #include "core/program_dir.h"
 #include "core/real48.h"
@@ -474,13 +478,43 @@ TEST_F(LoopTest, RereadSavesAndReturnsToTheFirstHolding) {
     EXPECT_EQ(Holding(2).Stueckzahl, 55);
 }
 
-TEST_F(LoopTest, OnlineRunRunsTheCommandFileAndRedrawsTheScreen) {
+// The downloads of W go to a stand-in for wget: it takes the file after -O and the
+// address last, notes every address in "requests", answers the German list with a
+// quote for D3 and a fund page request with what fund_action says (by default the
+// service's error, wget's status 8).
+class OnlineLoopTest : public LoopTest {
+  protected:
+    void UseFakeWget(const std::string& fund_action = ": > \"$out\"; exit 8") {
+        const std::string path = dir_.Path("fakewget");
+        dir_.Write("fakewget",
+                   "#!/bin/sh\nout=\nwhile [ $# -gt 1 ]; do\n"
+                   "  if [ \"$1\" = -O ]; then out=$2; shift; fi\n  shift\ndone\n"
+                   "echo \"$1\" >> \"" +
+                       dir_.Path("requests") +
+                       "\"\n"
+                       "case \"$1\" in\n"
+                       "  *s4l1t1c1ghpv*) printf 'D3.F,123.45,N/A,+1,120,125,122,1000\\r\\n' > "
+                       "\"$out\" ;;\n"
+                       "  *searchswitch*) " +
+                       fund_action +
+                       " ;;\n"
+                       "  *) : > \"$out\"; exit 4 ;;\nesac\n");
+        ::chmod(path.c_str(), 0755);
+        Config.WGetPath = path;
+        Config.MardunPfad = dir_.Dir() + "/";
+    }
+};
+
+TEST_F(OnlineLoopTest, OnlineRunWritesTheCommandFileDownloadsAndRedrawsTheScreen) {
+    UseFakeWget();
     ThreeDepotsWithGaps(3);
     Holding(1).Stueckzahl = 33;
-    dir_.Write("WGet.Cmd", "echo gelaufen > \"" + dir_.Path("ran") + "\"\n");
     console_->PushKeys({ScanKey(kKeyDown), CharKey('w'), CharKey(' '), kAltX});
     RunMainScreen();
-    EXPECT_EQ(ReadFileText(dir_.Path("ran")), "gelaufen\n");
+    // The first W in a fresh directory: the command file is written from the holdings
+    // of every depot, and the run asks for all of them.
+    EXPECT_NE(ReadFileText(dir_.Path("WGet.Cmd")).find("D1.F+D3.F+D7.F"), std::string::npos);
+    EXPECT_NE(ReadFileText(dir_.Path("requests")).find("D1.F+D3.F+D7.F"), std::string::npos);
     EXPECT_EQ(CurrentDepot, 3);
     EXPECT_EQ(HoldingCount(), 1);
     EXPECT_EQ(Holding(1).Stueckzahl, 33);
@@ -496,7 +530,8 @@ TEST_F(LoopTest, OnlineRunRunsTheCommandFileAndRedrawsTheScreen) {
     EXPECT_EQ(OutputWindow(), (ScreenRect{2, 3, 79, 12}));
 }
 
-TEST_F(LoopTest, OnlineRunStopsTheClockAndStartsItAgain) {
+TEST_F(OnlineLoopTest, OnlineRunStopsTheClockAndStartsItAgain) {
+    UseFakeWget();
     ThreeDepotsWithGaps(1);
     StartClock();
     ASSERT_TRUE(ClockRunning());
@@ -507,32 +542,41 @@ TEST_F(LoopTest, OnlineRunStopsTheClockAndStartsItAgain) {
     EXPECT_FALSE(ClockRunning());
 }
 
-TEST_F(LoopTest, CtrlCDuringTheDownloadDoesNotEndTheProgram) {
+// An interrupt while a download hangs ends the downloader at once and the run with
+// it; the answer that was complete is in place for the next start.
+TEST_F(OnlineLoopTest, InterruptDuringTheDownloadEndsItAndKeepsWhatWasComplete) {
+    UseFakeWget("kill -INT " + std::to_string(::getpid()) + "; sleep 30");
     ThreeDepotsWithGaps(1);
-    // The interrupt a user types on the plain terminal reaches the program as well.
-    dir_.Write("WGet.Cmd", "kill -INT $PPID\necho weiter > \"" + dir_.Path("ran") + "\"\n");
+    TAktie fund = MakeHolding("847652", "Fonds");
+    fund.Boerse = "DFK";
+    fund.Depot = 1;
+    AppendHolding(fund);
+    SaveDepot();
     console_->PushKeys({CharKey('w'), CharKey(' '), kAltX});
-    RunMainScreen();
-    EXPECT_EQ(ReadFileText(dir_.Path("ran")), "weiter\n");
-    EXPECT_EQ(RowStart(1, 2), "D1");
+    const auto start = std::chrono::steady_clock::now();
+    int signal = 0;
+    try {
+        RunMainScreen();
+    } catch (const QuitRequest& quit) {
+        signal = quit.signal;
+    }
+    EXPECT_EQ(signal, SIGINT);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(ReadFileText(dir_.Path("Quotes.GER")).find("D3.F,123.45"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("847652.DFK")));
 }
 
-TEST_F(LoopTest, OnlineRunWithoutCommandFileStillReadsAndRedraws) {
-    ThreeDepotsWithGaps(7);
-    console_->PushKeys({CharKey('W'), CharKey(' '), kAltX});
-    RunMainScreen();
-    EXPECT_EQ(CurrentDepot, 7);
-    EXPECT_EQ(RowStart(1, 2), "D7");
-    EXPECT_TRUE(std::filesystem::exists(dir_.Path(kDepotFile)));
-}
-
-// After the readers, a window says how many holdings got a new price and which kept
-// theirs; it waits for a key and leaves the main screen as it was. The log names all.
-TEST_F(LoopTest, OnlineRunSaysWhatItGot) {
+// After the readers, a window says how many holdings got a new price, what the source
+// did and which holdings kept their price; it waits for a key and leaves the main
+// screen as it was. The log names all.
+TEST_F(OnlineLoopTest, OnlineRunSaysWhatItGot) {
+    UseFakeWget();
     ThreeDepotsWithGaps(1);
-    // The download brings a quote for D3 only.
-    dir_.Write("WGet.Cmd", "printf 'D3.F,123.45,N/A,+1,120,125,122,1000\\r\\n' > \"" +
-                               dir_.Path("Quotes.GER") + "\"\n");
+    TAktie fund = MakeHolding("847652", "Fonds");
+    fund.Boerse = "DFK";
+    fund.Depot = 1;
+    AppendHolding(fund);
+    SaveDepot();
     console_->PushKeys({CharKey('w'), CharKey(' '), kAltX});
     RunMainScreen();
     const auto& shots = console_->snapshots;
@@ -540,8 +584,11 @@ TEST_F(LoopTest, OnlineRunSaysWhatItGot) {
         std::find_if(shots.begin(), shots.end(), [](const Snapshot& s) { return s.windows == 1; });
     ASSERT_NE(window, shots.end());
     EXPECT_NE(window->text.find("[Online]"), std::string::npos) << window->text;
-    EXPECT_NE(window->text.find("Neuer Kurs:  1"), std::string::npos) << window->text;
-    EXPECT_NE(window->text.find("Alter Kurs:  2"), std::string::npos) << window->text;
+    EXPECT_NE(window->text.find("Neue Kurse: 1   Alte Kurse: 3"), std::string::npos)
+        << window->text;
+    // The fund page's download failed: said in a word.
+    EXPECT_NE(window->text.find("CSV: 1 Kurse, 1 nicht gefunden"), std::string::npos)
+        << window->text;
     EXPECT_NE(window->text.find("Weiter mit beliebiger Taste"), std::string::npos);
     EXPECT_EQ(
         std::count_if(shots.begin(), shots.end(), [](const Snapshot& s) { return s.windows == 1; }),
@@ -549,7 +596,7 @@ TEST_F(LoopTest, OnlineRunSaysWhatItGot) {
     EXPECT_EQ(Last().windows, 0);
     EXPECT_EQ(Last().text.find("[Online]"), std::string::npos);
     const std::string log = dir_.Read("Mardun.Log");
-    EXPECT_NE(log.find("Online: 1 neue Kurse, 2 alte Kurse"), std::string::npos) << log;
+    EXPECT_NE(log.find("Online: 1 neue Kurse, 3 alte Kurse"), std::string::npos) << log;
     std::size_t named = 0;
     for (std::size_t at = log.find("Online: alter Kurs: Aktie"); at != std::string::npos;
          at = log.find("Online: alter Kurs: Aktie", at + 1)) {

@@ -414,11 +414,11 @@ TEST_F(ChartQuotesTest, DecimalErrorRuleNeedsAPreviousClose) {
 // An answer older than the quote the holding has leaves it alone, and the log says so.
 TEST_F(ChartQuotesTest, OlderAnswerDoesNotOverwriteANewerQuote) {
     Config.KursQuelle = "CHART";
-    std::filesystem::create_directories(dir_.Path("Kurse"));
+    std::filesystem::create_directories(dir_.Path("Kurse/CHART"));
     ChartAnswerFields old;
     old.time = 489000000;  // 1985
     old.price = 99;
-    dir_.Write("Kurse/SAP.DE.json", ChartAnswer(old));
+    dir_.Write("Kurse/CHART/SAP.DE.json", ChartAnswer(old));
     const int held = Add({"716460", "SAP.DE", "F"});
     Holding(held).Kurs = 231.45L;
     Holding(held).Kursdatum = At(3, 6, 2026, 17, 30);
@@ -433,7 +433,7 @@ TEST_F(ChartQuotesTest, OlderAnswerDoesNotOverwriteANewerQuote) {
     EXPECT_EQ(static_cast<long double>(Holding(future).Kurs), 99.0L);
     const std::vector<std::string> log = LogMessages();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find("SAP.DE.json: Kurszeit"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("Kurse CHART SAP.DE: Kurszeit"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("nicht uebernommen"), std::string::npos) << log[0];
 }
 
@@ -492,26 +492,27 @@ TEST_F(ChartQuotesTest, AnswersBeyondTheBoundsAreRefusedAtOnce) {
     // The reader does not even read a file beyond the bound; the log says why.
     Config.KursQuelle = "CHART";
     std::filesystem::create_directories(dir_.Path("Kurse"));
-    dir_.Write("Kurse/SAP.DE.json", nested.substr(0, kJsonAnswerLimit + 1));
+    std::filesystem::create_directories(dir_.Path("Kurse/CHART"));
+    dir_.Write("Kurse/CHART/SAP.DE.json", nested.substr(0, kJsonAnswerLimit + 1));
     Add({"716460", "SAP.DE", "F"});
     ASSERT_TRUE(ReadQuotes());
-    EXPECT_EQ(LogMessages(), (std::vector<std::string>{dir_.Path("Kurse") + "/SAP.DE.json " +
-                                                       ErrorLogText("ReadKursChart", EFBIG)}));
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{dir_.Path("Kurse") + "/CHART/SAP.DE.json " +
+                                                       ErrorLogText("ReadKurse", EFBIG)}));
 }
 
-// The whole chart reader over the files a download leaves in "Kurse".
+// The whole chart reader over the files a download leaves in "Kurse/CHART".
 TEST_F(ChartQuotesTest, ReaderTakesEveryAnswerAndTheRatesAndKeepsWhatFailed) {
     Config.KursQuelle = "CHART";
-    std::filesystem::create_directories(dir_.Path("Kurse"));
+    std::filesystem::create_directories(dir_.Path("Kurse/CHART"));
     ChartAnswerFields sap;
     sap.bars = FrankfurtWeek();
-    dir_.Write("Kurse/SAP.DE.json", ChartAnswer(sap));
+    dir_.Write("Kurse/CHART/SAP.DE.json", ChartAnswer(sap));
     ChartAnswerFields aapl;
     aapl.symbol = "AAPL";
     aapl.currency = "USD";
     aapl.price = 190.5;
-    dir_.Write("Kurse/AAPL.json", ChartAnswer(aapl));
-    dir_.Write("Kurse/BAD.json", ChartErrorAnswer());
+    dir_.Write("Kurse/CHART/AAPL.json", ChartAnswer(aapl));
+    dir_.Write("Kurse/CHART/BAD.json", ChartErrorAnswer());
     dir_.Write("Kurse/ecb.xml", EcbRates({{"USD", "1.0705"}}));
 
     const int sap1 = Add({"716460", "SAP.DE", "F"});
@@ -538,15 +539,11 @@ TEST_F(ChartQuotesTest, ReaderTakesEveryAnswerAndTheRatesAndKeepsWhatFailed) {
         EXPECT_EQ(static_cast<long double>(Holding(i).Faktor), 0.5L);
     }
     EXPECT_EQ(static_cast<long double>(Holding(fund).Kurs), 0.0L);
-    const std::string kurse = dir_.Path("Kurse") + "/";
-    EXPECT_EQ(LogMessages(),
-              (std::vector<std::string>{
-                  "ReadKursChart: " + kurse + "BAD.json ist keine Kursantwort",
-                  kurse + "NONE.json ReadKursChart rc:2 - No such file or directory",
-                  "ReadEcbKurse: CHF fehlt in " + kurse + "ecb.xml",
-                  dir_.Path("847652.DFK") + " ReadKursDB rc:2 - No such file or directory",
-              }))
-        << "(order: chart answers, rates, fund pages)";
+    // A missing answer is no news at start; an answer that is no quote is.
+    EXPECT_EQ(LogMessages(), (std::vector<std::string>{
+                                 "Kurse CHART BAD: Symbol unbekannt",
+                                 "ReadEcbKurse: CHF fehlt in " + dir_.Path("Kurse") + "/ecb.xml",
+                             }));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "export/returns_report.h"
 #include "import/broker_import.h"
 #include "links/wget_cmd.h"
+#include "mainscreen/quote_chain.h"
 #include "platform/cp850.h"
 #include "platform/error_text.h"
 #include "platform/files.h"
@@ -172,7 +173,33 @@ int CommandLineImport(const std::string& arg) {
     return 0;
 }
 
+// /w: the online run without the screen: downloads, reads, saves, prints the account
+// of the run. 0 when at least one holding got a new price, 6 when none did; a quit
+// signal during the downloads ends the run with 128 + signal.
+int CommandLineOnlineRun() {
+    ReadAktien(0);
+    if (!NoWGet) WriteWGetCmdFile();
+    const ChainOutcome outcome = RunQuoteChain();
+    LogOutcome(outcome);
+    if (outcome.signal != 0) return 128 + outcome.signal;
+    for (const std::string& line : OutcomeLines(outcome, outcome.kept.size())) {
+        PlainLine(PrintableText(line));
+    }
+    if (!SaveDepot()) {
+        PlainLine("Depot.Dat nicht gespeichert (siehe Mardun.Log)");
+        return kExportFailedExitCode;
+    }
+    return outcome.renewed > 0 ? 0 : kNoNewPriceExitCode;
+}
+
 }  // namespace
+
+bool CommandLineWantsOnlineRun(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (UpperAscii(arg) == "/W") return true;
+    }
+    return false;
+}
 
 void ShowUsage() {
     PlainClear();
@@ -186,6 +213,7 @@ void PrintUsageLines(bool all_options) {
     PlainLine("/elx  - x = Depot Nummer (1..9) - Liste mit Depot x schreiben und beenden");
     PlainLine("/esx  - x = Depot Nummer (1..9) - SMS-Liste mit Depot x schreiben und beenden");
     if (all_options) {
+        PlainLine("/w    - Kurse abrufen, speichern und beenden (Exit 0: neue Kurse, 6: keine)");
         PlainLine(kAccountUsageLine);
         PlainLine("/er[Datei] - Rendite (IZF, TTWROR) aller Depots nach Rendite.txt und beenden");
         PlainLine(
@@ -210,6 +238,7 @@ bool CommandLineEndsRun(const std::vector<std::string>& args) {
             StartsWithOption(arg, "/IB")) {
             return true;
         }
+        if (UpperAscii(arg) == "/W") return true;
         if (StartsWithOption(arg, "/NOWGET")) continue;
         if (StartsWithOption(arg, "/?") || StartsWithOption(arg, "/H")) return true;
     }
@@ -238,6 +267,7 @@ std::optional<int> HandleCommandLine(const std::vector<std::string>& args) {
         if (StartsWithOption(arg, "/EJ")) return CommandLineAccountExport(arg);
         if (StartsWithOption(arg, "/ER")) return CommandLineReturnsExport(arg);
         if (StartsWithOption(arg, "/IB")) return CommandLineImport(arg);
+        if (UpperAscii(arg) == "/W") return CommandLineOnlineRun();
         if (StartsWithOption(arg, "/NOWGET")) {
             NoWGet = true;
             WriteLog("noweget");

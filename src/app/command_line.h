@@ -1,6 +1,6 @@
 #pragma once
-// The command line: /nowget, /el<x>[file], /es<x>[file], /ej<yyyy>[file], /ib<file>[,x],
-// /? and /h.
+// The command line: /nowget, /w, /el<x>[file], /es<x>[file], /ej<yyyy>[file], /er[file],
+// /ib<file>[,x], /? and /h.
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +13,12 @@ inline constexpr int kExportFailedExitCode = 4;
 inline constexpr int kUsageErrorExitCode = 1;
 // /ib on a file it cannot read or does not understand: nothing written.
 inline constexpr int kImportRefusedExitCode = 1;
+// /w: no holding got a new price (a cron job or timer can alert on it).
+inline constexpr int kNoNewPriceExitCode = 6;
+
+// True when the arguments ask for the online run without the screen (/w), which
+// needs the program lock to write.
+bool CommandLineWantsOnlineRun(const std::vector<std::string>& args);
 
 // Handles the arguments in order; returns the exit code when one of them ends the
 // run (an export or the usage text), nothing when the screen should open. An export

@@ -204,7 +204,10 @@ int RunMardun(int argc, char** argv) {
     const std::string lock_path = ProgramDir() + "Mardun.Lock";
     int lock_error = 0;
     const LockResult lock = TakeProgramLock(lock_path, kLockWaitMs, &lock_error);
-    if (lock == LockResult::kHeld && (!CommandLineEndsRun(args) || CommandLineWrites(args))) {
+    // The online run and the import write: beside a session they wait for the lock as an
+    // export does, and then give way instead of running a second writer.
+    if (lock == LockResult::kHeld &&
+        (!CommandLineEndsRun(args) || CommandLineWrites(args) || CommandLineWantsOnlineRun(args))) {
         PlainLine(Cp("Mardun läuft bereits in diesem Verzeichnis."));
         return kAlreadyRunningExitCode;
     }

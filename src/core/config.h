@@ -41,10 +41,10 @@ struct TConfig {
     std::int32_t SortMode = 0;            // 0 unsorted, 1..4 (sortieren: to sort)
     std::int32_t Steuerfrei = 0;          // days after which a holding is tax-free
     std::int32_t Kommafehler = 0;         // factor of the decimal-error rule; 0 = off
-    std::string KursQuelle = "CSV";       // name of the quote source (Kursquelle)
-    std::string KursServer;               // scheme, host, port that replace those of every download
-    std::int32_t Kirchensteuer = 0;       // church tax in percent: 0, 8 or 9
-    long double Pauschbetrag = 1000;      // Sparer-Pauschbetrag (saver's allowance), EUR
+    std::string KursQuelle = "CSV";   // the quote sources (Kursquelle), in order, blank-separated
+    std::string KursServer;           // scheme, host, port that replace those of every download
+    std::int32_t Kirchensteuer = 0;   // church tax in percent: 0, 8 or 9
+    long double Pauschbetrag = 1000;  // Sparer-Pauschbetrag (saver's allowance), EUR
     // Basiszins (base rate of the Vorabpauschale) in percent by year, as configured; the
     // published rates stand for the years not named here.
     std::map<std::int32_t, long double> Basiszins;

@@ -197,14 +197,19 @@ std::string SetSteuerfrei(const std::string& value) {
 }
 
 std::string SetKursQuelle(const std::string& value) {
-    const QuoteSource* source = FindQuoteSource(value);
-    if (source == nullptr) {
+    std::vector<const QuoteSource*> chain;
+    std::string unknown;
+    if (!ParseQuoteChain(value, chain, unknown)) {
         std::string known;
         for (const QuoteSource& s : QuoteSources())
             known += (known.empty() ? "" : ", ") + std::string(s.name);
-        return Cp("Unbekannte KURSQUELLE: ") + value + Cp(" (möglich: ") + known + ")";
+        return Cp("Unbekannte KURSQUELLE: ") + unknown + Cp(" (möglich: ") + known + ")";
     }
-    Config.KursQuelle = std::string(source->name);
+    // The names as the table spells them, one blank between them.
+    Config.KursQuelle.clear();
+    for (const QuoteSource* s : chain) {
+        Config.KursQuelle += (Config.KursQuelle.empty() ? "" : " ") + std::string(s->name);
+    }
     return {};
 }
 

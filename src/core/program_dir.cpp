@@ -99,6 +99,9 @@ const char* DefaultConfigText() {
            "DISKRET 0\n"
            "; Ohne WGETPATHOS2 kommt wget aus dem PATH.\n"
            "; WGETPATHOS2 /usr/bin/wget\n"
+           "; Kursquellen in dieser Reihenfolge je Wert: die Bank nach WKN/ISIN, der\n"
+           "; Chart-Dienst nach Symbol, die Boerse nach ISIN (aus Wertpapiere.csv).\n"
+           "KURSQUELLE CONSORS CHART BOERSE\n"
            "WGETOPTIONS -q -T 20 -t 2\n"
            "WGETLOESCHEN 0\n"
            "KURSELOESCHEN 0\n";

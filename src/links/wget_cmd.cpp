@@ -1,10 +1,5 @@
 #include "links/wget_cmd.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,10 +13,14 @@
 #include "core/log.h"
 #include "core/program_dir.h"
 #include "core/quote_sources.h"
+#include "core/securities.h"
 #include "core/sorting.h"
+#include "core/source_requests.h"
 #include "core/write_report.h"
+#include "links/download_run.h"
 #include "links/hosts.h"
 #include "links/link_text.h"
+#include "platform/cp850.h"
 #include "platform/fatal_error.h"
 #include "platform/files.h"
 #include "screen/progress.h"
@@ -33,6 +32,8 @@ bool NoWGet = false;
 namespace {
 
 constexpr const char* kCmdFile = "WGet.Cmd";
+constexpr const char* kStatusFile = "wget.status";
+constexpr const char* kRatesStageFile = "ecb.xml";
 
 // The downloader as the first word of a line: quoted like every other value, so that a
 // path with a blank stays one word; without WGETPATHOS2 the wget found on PATH.
@@ -41,46 +42,73 @@ std::string Downloader() {
     return "\"" + ShellEscape(Config.WGetPath) + "\"";
 }
 
+// Where the lines of a text write, and whether they are a run's own: the command file
+// the user may run writes into the program directory and keeps the last good answer
+// itself; a run's stage writes into the run's download directory, which nobody else
+// can have prepared, and notes wget's exit status of every download in kStatusFile,
+// so that the run can tell good answers from failed ones and name the failure.
+struct LineTarget {
+    std::string dir;  // ends with "/"
+    bool run = false;
+};
+
 // A file in the download directory, quoted for the shell.
-std::string QuotedTarget(const std::string& target) {
-    return "\"" + ShellEscape(Config.MardunPfad) + ShellEscape(target) + "\"";
+std::string QuotedTarget(const LineTarget& t, const std::string& target) {
+    return "\"" + ShellEscape(t.dir) + ShellEscape(target) + "\"";
 }
 
 // The first words of a download: the downloader, the browser's name where the service
 // wants one (before WGETOPTIONS, whose own --user-agent then wins), the options.
-std::string DownloadStart(bool browser_agent) {
+// A run keeps the body of an error answer, which tells a refusal from an unknown id.
+std::string DownloadStart(bool browser_agent, bool error_body = false) {
     std::string line = Downloader();
     if (browser_agent) line += " --user-agent=\"" + ShellEscape(kBrowserAgent) + "\"";
+    if (error_body) line += " --content-on-error";
     return line + " " + Config.WGetOptions + " -O ";
+}
+
+// In a run's stage: the download's exit status and target into the status file.
+std::string StatusNote(const LineTarget& t, const std::string& target) {
+    if (!t.run) return "\n";
+    return "; echo \"$? " + ShellEscape(target) + "\" >> " + QuotedTarget(t, kStatusFile) + "\n";
 }
 
 // One download: W O -O "D<target>" "<url>". The target is a fixed name or one that
 // passed IsSafeDataFileName; the address holds only encoded values. Both are escaped
 // anyway, so that the double quotes hold whatever MARDUNPFAD contains.
-std::string DownloadLine(const std::string& target, const std::string& url) {
-    return DownloadStart(false) + QuotedTarget(target) + " \"" + ShellEscape(ServedAddress(url)) +
-           "\"\n";
+std::string DownloadLine(const LineTarget& t, const std::string& target, const std::string& url) {
+    return DownloadStart(false) + QuotedTarget(t, target) + " \"" +
+           ShellEscape(ServedAddress(url)) + "\"" + StatusNote(t, target);
 }
 
 // A further part of a list that DownloadLine began: wget writes the answer to its
 // standard output, which the shell appends to the same file.
-std::string AppendingDownloadLine(const std::string& target, const std::string& url) {
+std::string AppendingDownloadLine(const LineTarget& t, const std::string& target,
+                                  const std::string& url) {
     return DownloadStart(false) + "- \"" + ShellEscape(ServedAddress(url)) + "\" >> " +
-           QuotedTarget(target) + "\n";
+           QuotedTarget(t, target) + StatusNote(t, target);
 }
 
-// A download that keeps the last good file: wget writes a temporary file (it creates
-// its -O file even when the answer is refused), which replaces the target only when
-// wget succeeded.
-std::string KeepingDownloadLine(const std::string& target, const std::string& url) {
-    const std::string temp = QuotedTarget(target + ".tmp");
+// A download of the command file that keeps the last good file: wget writes a
+// temporary file (it creates its -O file even when the answer is refused), which
+// replaces the target only when wget succeeded.
+std::string KeepingDownloadLine(const LineTarget& t, const std::string& target,
+                                const std::string& url) {
+    const std::string temp = QuotedTarget(t, target + ".tmp");
     return DownloadStart(true) + temp + " \"" + ShellEscape(ServedAddress(url)) + "\" && mv -f " +
-           temp + " " + QuotedTarget(target) + "; rm -f " + temp + "\n";
+           temp + " " + QuotedTarget(t, target) + "; rm -f " + temp + "\n";
 }
 
-// "<name>" of a holding for the log: its name, else its WKN.
-std::string HoldingLabel(const TAktie& a) {
-    return a.Name.empty() ? a.WKN : a.Name;
+// A download of a run's stage for a source that answers one security per request:
+// after a refusal (HTTP 429, wget's status 8 with the refusal text as body) the
+// source is asked no more in this run.
+std::string StageDownloadLine(const LineTarget& t, const std::string& target,
+                              const std::string& url) {
+    const std::string file = QuotedTarget(t, target);
+    return DownloadStart(true, true) + file + " \"" + ShellEscape(ServedAddress(url)) +
+           "\"; rc=$?; echo \"$rc " + ShellEscape(target) + "\" >> " +
+           QuotedTarget(t, kStatusFile) + "; [ $rc = 8 ] && grep -qs \"Too Many Requests\" " +
+           file + " && exit 0\n";
 }
 
 // True when a currency of the holdings has no kept rates yet.
@@ -95,42 +123,43 @@ bool RateHistoryMissing() {
     return false;
 }
 
-// The lines of a source that fetches one answer per symbol and one file of all rates.
-std::string SymbolSourceLines(const QuoteSource& source) {
-    std::set<std::string> symbols;
-    bool foreign = false;
+// "sleep 1.5": the pause between two requests of a paced source.
+std::string PauseLine(int pause_ms) {
+    std::string seconds = std::to_string(pause_ms / 1000);
+    if (pause_ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + pause_ms % 1000).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        seconds += "." + fraction;
+    }
+    return "sleep " + seconds + "\n";
+}
+
+// Whether a holding in a foreign currency is among all holdings.
+bool AnyForeign() {
     for (int i = 1; i <= HoldingCount(); ++i) {
-        const TAktie& a = Holding(i);
-        if (a.Waehrung != "EUR") foreign = true;
-        if (a.Boerse == "DFK") continue;  // funds keep their pages
-        if (a.Symbol.empty()) {
-            WriteLog("WriteWGetCmd: kein Symbol: " + HoldingLabel(a));
-            continue;
-        }
-        if (!IsSafeDataFileName(a.Symbol + std::string(source.symbol_suffix))) {
-            LogRefusedFileName("WriteWGetCmd", a.Symbol + std::string(source.symbol_suffix));
-            continue;
-        }
-        symbols.insert(a.Symbol);
+        if (Holding(i).Waehrung != "EUR") return true;
     }
-    const std::string dir(source.subdir);
-    std::string text;
-    if (!symbols.empty() || foreign) text += "mkdir -p " + QuotedTarget(dir) + "\n";
-    for (const std::string& symbol : symbols) {
-        std::string url(source.symbol_url);
-        url.replace(url.find("{}"), 2, UrlValue(symbol));
-        // The long range fills a missing history once; after that the short one adds
-        // the new days.
-        url = WithChartRange(url, ChartRangeFor(SymbolHistoryKey(symbol)));
-        text += KeepingDownloadLine(dir + symbol + std::string(source.symbol_suffix), url);
-    }
-    if (foreign) {
-        text += KeepingDownloadLine(dir + std::string(source.rates_file),
-                                    std::string(source.rates_url));
-        if (RateHistoryMissing()) {
-            text += KeepingDownloadLine(dir + std::string(kEcbHistoryFile),
-                                        std::string(kEcbHistoryUrl));
-        }
+    return false;
+}
+
+// The command file's lines of a source that asks one security per request: every
+// holding that has a key for it, one request per key, the last good answer kept.
+std::string SavedSourceLines(const QuoteSource& source, const SecuritiesTable& table) {
+    NumberHoldingsUniquely();
+    std::set<std::int32_t> all;
+    for (int i = 1; i <= HoldingCount(); ++i) all.insert(Holding(i).LfdNr);
+    // A holding without the key of this source is left to the others of the chain.
+    std::vector<std::int32_t> passed_on;
+    const std::vector<SourceRequest> requests = SourceRequests(source, all, table, passed_on);
+    if (requests.empty()) return {};
+    const LineTarget t{Config.MardunPfad, false};
+    const std::string dir = SourceAnswerDir(source);
+    std::string text = "mkdir -p " + QuotedTarget(t, dir) + "\n";
+    bool first = true;
+    for (const SourceRequest& r : requests) {
+        if (!first && source.pause_ms > 0) text += PauseLine(source.pause_ms);
+        first = false;
+        text += KeepingDownloadLine(t, dir + r.file, SourceRequestUrl(source, r));
     }
     return text;
 }
@@ -150,8 +179,9 @@ constexpr std::size_t kListLimit = 100000;
 // The download of a list of entries, joined by "+" between head and tail of the
 // address: one line while the list fits into one address, else a first line that
 // writes the file and further ones that append to it.
-std::string ListDownloadLines(const std::string& target, const std::string& head,
-                              const std::vector<std::string>& entries, const std::string& tail) {
+std::string ListDownloadLines(const LineTarget& t, const std::string& target,
+                              const std::string& head, const std::vector<std::string>& entries,
+                              const std::string& tail) {
     std::string text;
     std::size_t k = 0;
     while (k < entries.size()) {
@@ -162,7 +192,7 @@ std::string ListDownloadLines(const std::string& target, const std::string& head
             list += entries[k++];
         }
         const std::string url = head + list + tail;
-        text += first ? DownloadLine(target, url) : AppendingDownloadLine(target, url);
+        text += first ? DownloadLine(t, target, url) : AppendingDownloadLine(t, target, url);
     }
     return text;
 }
@@ -196,7 +226,7 @@ std::vector<std::string> UsEntries() {
 }
 
 // One page per fund holding, in the order the holdings have now; not de-duplicated.
-std::string FundLines() {
+std::string FundLines(const LineTarget& t) {
     std::string text;
     for (int i = 1; i <= HoldingCount(); ++i) {
         const TAktie& a = Holding(i);
@@ -207,9 +237,9 @@ std::string FundLines() {
             continue;
         }
         // %E4 is the ä of "Präzise" (exact search) in ISO 8859-1, as the service wants it.
-        text += DownloadLine(target, std::string(FundHost) +
-                                         "/deuba/search/searchswitch.html?searchfor=" +
-                                         ListingEntry(a) + "&Search_ex=Pr%E4zise");
+        text += DownloadLine(t, target,
+                             std::string(FundHost) + "/deuba/search/searchswitch.html?searchfor=" +
+                                 ListingEntry(a) + "&Search_ex=Pr%E4zise");
     }
     return text;
 }
@@ -220,44 +250,128 @@ std::string WGetCmdPath() {
     return ProgramDir() + kCmdFile;
 }
 
+std::string SourceRequestUrl(const QuoteSource& source, std::string_view key,
+                             std::string_view exchange) {
+    std::string url(source.url);
+    url.replace(url.find("{}"), 2, UrlValue(key));
+    if (!exchange.empty()) url += "&rtExchangeCode=" + UrlValue(exchange);
+    return url;
+}
+
+std::string SourceRequestUrl(const QuoteSource& source, const SourceRequest& request) {
+    std::string url = SourceRequestUrl(source, request.key, request.exchange);
+    if (source.format != AnswerFormat::kChartJson) return url;
+    // The long range fills a missing history once; after that the short one adds the
+    // new days. A holding without a symbol of its own keeps its history under its WKN.
+    std::string_view range = kShortChartRange;
+    for (const std::int32_t lfd : request.holdings) {
+        const int pos = PositionOf(lfd);
+        if (pos != 0 && ChartRangeFor(HistoryKey(Holding(pos))) == kLongChartRange) {
+            range = kLongChartRange;
+            break;
+        }
+    }
+    return WithChartRange(url, range);
+}
+
+std::string ListSourceLines(const std::string& dir, bool run) {
+    const LineTarget t{dir, run};
+    std::string text;
+    const int n = HoldingCount();
+    if (n == 0) return text;
+    SortByWknBoerse(1, n);
+    if (const auto german = GermanEntries(); !german.empty()) {
+        text += ListDownloadLines(t, "Quotes.GER",
+                                  std::string(QuoteHostGermany) + "/d/quotes.csv?s=", german,
+                                  "&f=s4l1t1c1ghpv&e=.csv");
+    }
+    ClearMarks(false);
+    if (const auto us = UsEntries(); !us.empty()) {
+        text +=
+            ListDownloadLines(t, "Quotes.USA", std::string(QuoteHostUSA) + "/d/quotes.csv?s=", us,
+                              "&f=sl1d1t1c1ohgv&e=.csv");
+    }
+
+    SortByWaehrung(1, n);
+    for (int i = 1; i <= n; ++i) {
+        const std::string& currency = Holding(i).Waehrung;
+        if (currency == "EUR" || (i > 1 && currency == Holding(i - 1).Waehrung)) continue;
+        const std::string target = currency + ".EUR";
+        if (!IsSafeDataFileName(target)) {
+            LogRefusedFileName("WriteWGetCmd", target);
+            continue;
+        }
+        text += DownloadLine(t, target,
+                             std::string(QuoteHostRates) + "/d/quotes.csv?s=" + UrlValue(currency) +
+                                 "EUR=X&f=sl1t1c1ghpv&e=.csv");
+    }
+    ClearMarks(false);
+    text += FundLines(t);
+    return text;
+}
+
+std::string SourceStageScript(const std::string& dir, const QuoteSource& source,
+                              const std::vector<SourceRequest>& requests) {
+    const LineTarget t{dir, true};
+    std::string text;
+    if (!Config.WGetSet.empty()) text += Config.WGetSet + "\n";
+    const std::string sub(source.name);
+    bool first = true;
+    for (const SourceRequest& r : requests) {
+        if (!first && source.pause_ms > 0) text += PauseLine(source.pause_ms);
+        first = false;
+        text += StageDownloadLine(t, sub + "/" + r.file, SourceRequestUrl(source, r));
+    }
+    return text;
+}
+
+std::string ListStageScript(const std::string& dir) {
+    std::string text;
+    if (!Config.WGetSet.empty()) text += Config.WGetSet + "\n";
+    const std::vector<TAktie> shown = Holdings;
+    text += ListSourceLines(dir, true);
+    Holdings = shown;
+    return text;
+}
+
+std::string RatesStageScript(const std::string& dir) {
+    const LineTarget t{dir, true};
+    std::string text;
+    if (!Config.WGetSet.empty()) text += Config.WGetSet + "\n";
+    text += DownloadStart(true) + QuotedTarget(t, kRatesStageFile) + " \"" +
+            ShellEscape(ServedAddress(kReferenceRatesUrl)) + "\"" + StatusNote(t, kRatesStageFile);
+    if (RateHistoryMissing()) {
+        const std::string full(kEcbHistoryFile);
+        text += DownloadStart(true) + QuotedTarget(t, full) + " \"" +
+                ShellEscape(ServedAddress(kEcbHistoryUrl)) + "\"" + StatusNote(t, full);
+    }
+    return text;
+}
+
 std::string WGetCmdText() {
     std::string text;
     if (!Config.WGetSet.empty()) text += Config.WGetSet + "\n";
-    const int n = HoldingCount();
-    const QuoteSource& source = ActiveQuoteSource();
-    if (n > 0 && !source.symbol_url.empty()) {
-        text += SymbolSourceLines(source);
-        SortByWaehrung(1, n);  // the fund lines in the order the CSV source gives them
-    } else if (n > 0) {
-        SortByWknBoerse(1, n);
-        if (const auto german = GermanEntries(); !german.empty()) {
-            text += ListDownloadLines("Quotes.GER",
-                                      std::string(QuoteHostGermany) + "/d/quotes.csv?s=", german,
-                                      "&f=s4l1t1c1ghpv&e=.csv");
+    const std::vector<const QuoteSource*> chain = ActiveQuoteChain();
+    bool per_security = false;
+    std::optional<SecuritiesTable> table;
+    for (const QuoteSource* source : chain) {
+        if (source->key == QuoteKey::kListings) {
+            text += ListSourceLines(Config.MardunPfad, false);
+            continue;
         }
-        ClearMarks(false);
-        if (const auto us = UsEntries(); !us.empty()) {
-            text +=
-                ListDownloadLines("Quotes.USA", std::string(QuoteHostUSA) + "/d/quotes.csv?s=", us,
-                                  "&f=sl1d1t1c1ohgv&e=.csv");
-        }
-
-        SortByWaehrung(1, n);
-        for (int i = 1; i <= n; ++i) {
-            const std::string& currency = Holding(i).Waehrung;
-            if (currency == "EUR" || (i > 1 && currency == Holding(i - 1).Waehrung)) continue;
-            const std::string target = currency + ".EUR";
-            if (!IsSafeDataFileName(target)) {
-                LogRefusedFileName("WriteWGetCmd", target);
-                continue;
-            }
-            text += DownloadLine(target, std::string(QuoteHostRates) + "/d/quotes.csv?s=" +
-                                             UrlValue(currency) + "EUR=X&f=sl1t1c1ghpv&e=.csv");
-        }
+        per_security = true;
+        if (!table) table = ReadSecurities().table;
+        text += SavedSourceLines(*source, *table);
     }
-    if (n > 0) {
-        ClearMarks(false);
-        text += FundLines();
+    if (per_security && AnyForeign()) {
+        const LineTarget t{Config.MardunPfad, false};
+        text += "mkdir -p " + QuotedTarget(t, "Kurse/") + "\n";
+        text += KeepingDownloadLine(t, std::string(kReferenceRatesFile),
+                                    std::string(kReferenceRatesUrl));
+        if (RateHistoryMissing()) {
+            text += KeepingDownloadLine(t, "Kurse/" + std::string(kEcbHistoryFile),
+                                        std::string(kEcbHistoryUrl));
+        }
     }
     if (Config.WGetLoeschen) {
         text += "rm -f \"" + ShellEscape(Config.MardunPfad) + kCmdFile + "\"\n";
@@ -306,38 +420,7 @@ void WriteWGetCmd() {
 }
 
 int RunWGetCmd() {
-    const std::string path = WGetCmdPath();
-    // The child reports a failed exec through this pipe; a successful exec closes it.
-    // An exit status alone cannot tell "no shell" from a script that ended with 127.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        ::close(report[0]);
-        const char* argv[] = {"sh", path.c_str(), nullptr};
-        ::execv("/bin/sh", const_cast<char* const*>(argv));
-        const int err = errno;
-        (void)!::write(report[1], &err, sizeof err);
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    int exec_error = 0;
-    ssize_t got;
-    do {
-        got = ::read(report[0], &exec_error, sizeof exec_error);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    if (got > 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunDownloadScript(WGetCmdPath()).status;
 }
 
 }  // namespace mardun

@@ -226,7 +226,7 @@ std::vector<KeyCommand> BuildKeyTable() {
         {CharKey('V'), true, "V", "Aktie in anderes Depot verschieben", MoveHolding},
         {CharKey('K'), true, "K", "Aktie in anderes Depot kopieren", CopyHolding},
         {CharKey(kKeySpace), false, "Space", "Diskret an/aus (Schalter)", ToggleDiscreet},
-        {CharKey('W'), false, "W", Cp("wget.cmd ausführen (online)"), Online},
+        {CharKey('W'), false, "W", Cp("Kurse abrufen (Quellen: KURSQUELLE)"), Online},
         {CharKey('P'), true, "P", "Aktien-Split", SplitHolding},
         {CharKey('I'), true, "I C", "Aktien-Info (Rendite), Kursverlauf", ShowInfo},
         {CharKey('C'), false, "", "", ShowChart},

@@ -2,9 +2,10 @@
 // Key W: the online run.
 namespace mardun {
 
-// Runs the download command file on the plain terminal, reads the quotes into all
-// depots and draws the whole main screen again. False when the shell could not be
-// started (the holdings are then left as they were).
+// Writes the command file, runs the source chain on the plain terminal, reads the
+// quotes into all depots, saves them, draws the whole main screen again and shows the
+// account of the run. False when nothing could be downloaded. A quit signal during
+// the downloads ends them and is thrown on as QuitRequest.
 bool OnlineRun();
 
 }  // namespace mardun

@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "quotes/answer_checks.h"
 #include "quotes/csv_quotes.h"
+#include "quotes/source_answer.h"
 
 namespace mardun {
 namespace {
@@ -125,15 +126,6 @@ std::optional<long double> PreviousClose(const Json& result, std::int64_t price_
     return found;
 }
 
-// The rate histories of the currencies the holdings are in.
-void AddRateHistory(const std::map<std::string, PriceHistory>& rates) {
-    std::set<std::string> held;
-    for (int i = 1; i <= HoldingCount(); ++i) held.insert(UpperCp850(Holding(i).Waehrung));
-    for (const auto& [currency, h] : rates) {
-        if (held.count(UpperCp850(currency)) != 0) MergeHistory(RateHistoryKey(currency), h);
-    }
-}
-
 // Unix seconds of a packed local time; 0 for none or one the system cannot place.
 std::int64_t UnixOfPacked(std::uint32_t packed) {
     if (packed == 0) return 0;
@@ -148,10 +140,6 @@ std::int64_t UnixOfPacked(std::uint32_t packed) {
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
     return t == static_cast<std::time_t>(-1) ? 0 : static_cast<std::int64_t>(t);
-}
-
-std::string FileLabel(const std::string& path) {
-    return "ReadKursChart: " + path;
 }
 
 }  // namespace
@@ -349,88 +337,39 @@ std::optional<std::map<std::string, long double>> ParseEcbRates(std::string_view
     return rates;
 }
 
-void ReadChartQuotes() {
-    const QuoteSource& source = ActiveQuoteSource();
-    const std::string dir = ProgramDir() + std::string(source.subdir);
-
-    // Each answer is read once, however many holdings share the symbol.
-    std::map<std::string, std::optional<ChartQuote>> answers;
-    for (int i = 1; i <= HoldingCount(); ++i) {
-        const TAktie& a = Holding(i);
-        if (a.Boerse == "DFK" || a.Symbol.empty()) continue;
-        const std::string name = a.Symbol + std::string(source.symbol_suffix);
-        if (!IsSafeDataFileName(name)) continue;  // logged where the download was written
-        auto [it, fresh] = answers.try_emplace(a.Symbol);
-        const std::string path = dir + name;
-        if (fresh) {
-            std::string body;
-            std::vector<std::string> notes;
-            if (const int rc = ReadFileBytes(path, body, "ReadKursChart", kJsonAnswerLimit);
-                rc != 0) {
-                WriteLog(path + " " + ErrorLogText("ReadKursChart", rc));
-            } else if (!(it->second = ParseChartAnswer(body, &notes))) {
-                WriteLog(FileLabel(path) + " ist keine Kursantwort" +
-                         (notes.empty() ? "" : ": " + notes.front()));
-            } else {
-                for (const std::string& note : notes) WriteLog(FileLabel(path) + ": " + note);
-                MergeHistory(HistoryKey(a), ParseChartBars(body));
-                if (Config.KurseLoeschen) EraseFile(path);
-            }
-        }
-        if (!it->second) continue;
-        if (!ApplyChartQuote(i, *it->second)) {
-            WriteLog(FileLabel(path) + ": Kurszeit " + FormatDateTimeText(it->second->kursdatum) +
-                     " vor der des Werts (" + FormatDateTimeText(a.Kursdatum) +
-                     "), nicht uebernommen");
-            continue;
-        }
-        if (!it->second->currency.empty() &&
-            UpperCp850(a.Waehrung) != UpperCp850(it->second->currency)) {
-            WriteLog("ReadKursChart: " + a.Symbol + " notiert in " + it->second->currency +
-                     ", Waehrung des Werts: " + a.Waehrung);
-        }
+void AddRateHistory(const std::map<std::string, PriceHistory>& rates) {
+    std::set<std::string> held;
+    for (int i = 1; i <= HoldingCount(); ++i) held.insert(UpperCp850(Holding(i).Waehrung));
+    for (const auto& [currency, h] : rates) {
+        if (held.count(UpperCp850(currency)) != 0) MergeHistory(RateHistoryKey(currency), h);
     }
+}
 
-    // The rates: 1 EUR = rate units, so one unit is worth 1 / rate euros.
-    bool foreign = false;
-    for (int i = 1; i <= HoldingCount(); ++i) foreign |= Holding(i).Waehrung != "EUR";
-    if (!foreign) return;
-    const std::string path = dir + std::string(source.rates_file);
-    std::string body;
-    std::optional<std::map<std::string, long double>> rates;
+SourceAnswer ChartSourceAnswer(std::string_view body) {
+    SourceAnswer a;
+    if (IsRefusalText(body)) {
+        a.verdict = AnswerVerdict::kRefused;
+        a.why = "abgewiesen (Too Many Requests)";
+        return a;
+    }
     std::vector<std::string> notes;
-    if (const int rc = ReadFileBytes(path, body, "ReadEcbKurse", kXmlAnswerLimit); rc != 0) {
-        WriteLog(path + " " + ErrorLogText("ReadEcbKurse", rc));
-        return;
+    if (std::optional<ChartQuote> q = ParseChartAnswer(body, &notes)) {
+        a.verdict = AnswerVerdict::kQuote;
+        a.quote = std::move(*q);
+        return a;
     }
-    rates = ParseEcbRates(body, &notes);
-    for (const std::string& note : notes) WriteLog("ReadEcbKurse: " + path + ": " + note);
-    if (!rates) {
-        WriteLog("ReadEcbKurse: " + path + " ist keine Kursliste");
-        return;
+    Json root;
+    const bool parsed = ParseBoundedJson(body, root);
+    const Json* chart = parsed ? Member(root, "chart") : nullptr;
+    const Json* error = chart != nullptr ? Member(*chart, "error") : nullptr;
+    const Json* code = error != nullptr ? Member(*error, "code") : nullptr;
+    if (code != nullptr && code->is_string() && code->get<std::string>() == "Not Found") {
+        a.verdict = AnswerVerdict::kUnknown;
+        a.why = "Symbol unbekannt";
+        return a;
     }
-    AddRateHistory(ParseEcbRateHistory(body));
-    // The whole history, fetched once for a currency that had none, is read once.
-    const std::string full = dir + std::string(kEcbHistoryFile);
-    if (std::string all;
-        FileExists(full) && ReadFileBytes(full, all, "ReadEcbKurse", kXmlAnswerLimit) == 0) {
-        AddRateHistory(ParseEcbRateHistory(all));
-        EraseFile(full);
-    }
-    std::set<std::string> missing;
-    for (int i = 1; i <= HoldingCount(); ++i) {
-        TAktie& a = Holding(i);
-        if (a.Waehrung == "EUR") continue;
-        const auto it = rates->find(a.Waehrung);
-        if (it == rates->end()) {
-            missing.insert(a.Waehrung);
-            continue;
-        }
-        a.Faktor = 1.0L / it->second;
-    }
-    for (const std::string& currency : missing) {
-        WriteLog("ReadEcbKurse: " + currency + " fehlt in " + path);
-    }
+    a.why = !notes.empty() ? notes.front() : parsed ? "keine Kursantwort" : "kein JSON";
+    return a;
 }
 
 }  // namespace mardun

@@ -1,7 +1,8 @@
 #pragma once
-// The answers of the chart service ("Kurse/<symbol>.json") and the central bank's daily
-// reference rates ("Kurse/ecb.xml"), read into the holdings the way a CSV quote line
-// is: the same high/low bookkeeping and decimal-error rule.
+// The answers of the chart service ("Kurse/CHART/<symbol>.json", with their daily bars
+// for the kept history) and the central bank's reference rates ("Kurse/ecb.xml", the
+// last 90 days), read into the holdings the way a CSV quote line is: the same high/low
+// bookkeeping and decimal-error rule.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,6 +41,13 @@ std::optional<ChartQuote> ParseChartAnswer(std::string_view body,
 // body that is no chart answer.
 PriceHistory ParseChartBars(std::string_view body);
 
+struct SourceAnswer;
+
+// A chart answer as the source chain sees it: a quote; unknown for the service's
+// "Not Found" (HTTP 404, "No data found, symbol may be delisted"); refused for its
+// HTTP 429 text "Too Many Requests"; else bad with the reason.
+SourceAnswer ChartSourceAnswer(std::string_view body);
+
 // The quote applied to holding pos: price, time, previous close (kept when the answer
 // has none), the decimal-error rule, the day's high and low (the price where the answer
 // lacks them), the volume (0 where it lacks it), the high/low bookkeeping. False, and
@@ -56,9 +64,7 @@ std::optional<std::map<std::string, long double>> ParseEcbRates(
 // whole history): for each currency, EUR per unit (1 / rate) by day.
 std::map<std::string, PriceHistory> ParseEcbRateHistory(std::string_view body);
 
-// The chart answer of every holding with a symbol (funds excepted), then the reference
-// rates into the Faktor of every holding in a foreign currency. Failures are logged;
-// the holding keeps its values.
-void ReadChartQuotes();
+// Merges the rate histories of the currencies the holdings are in into their kept files.
+void AddRateHistory(const std::map<std::string, PriceHistory>& rates);
 
 }  // namespace mardun

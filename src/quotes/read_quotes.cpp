@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/config.h"
 #include "core/depot_store.h"
@@ -9,9 +10,9 @@
 #include "core/program_dir.h"
 #include "core/quote_sources.h"
 #include "platform/files.h"
-#include "quotes/chart_quotes.h"
 #include "quotes/csv_quotes.h"
 #include "quotes/fund_page.h"
+#include "quotes/source_reading.h"
 #include "screen/progress.h"
 
 namespace mardun {
@@ -30,29 +31,29 @@ void ReadCsvQuotes() {
     ReadQuoteFile("Quotes.USA");
 }
 
-// The reader of each row of the quote source table, by the row's name.
-struct QuoteReader {
-    std::string_view source;
-    void (*read)();
-};
-constexpr QuoteReader kReaders[] = {
-    {"CSV", ReadCsvQuotes},
-    {"CHART", ReadChartQuotes},
-};
-
 }  // namespace
 
-bool ReadQuotes() {
-    ProgressWindow window(74, 4, "[Kurse einlesen]");
-    const AppliedPriceDays applied;
-    const std::string_view source = ActiveQuoteSource().name;
-    for (const QuoteReader& reader : kReaders) {
-        if (reader.source == source) reader.read();
-    }
+void ReadListQuotes() {
+    ReadCsvQuotes();
     const int count = HoldingCount();
     for (int i = 1; i <= count; ++i) {
         if (Holding(i).Boerse == "DFK") ReadKursDB(i);
     }
+}
+
+bool ReadQuotes() {
+    ProgressWindow window(74, 4, "[Kurse einlesen]");
+    const AppliedPriceDays applied;
+    const std::vector<const QuoteSource*> chain = ActiveQuoteChain();
+    bool per_security = false;
+    for (const QuoteSource* source : chain) {
+        if (source->key == QuoteKey::kListings) {
+            ReadListQuotes();
+        } else {
+            per_security = true;
+        }
+    }
+    if (per_security) ReadChainAnswers(chain);
     applied.Record();
     return true;
 }
