@@ -169,6 +169,9 @@ TEST_F(ImportEndToEnd, ImportTwiceAddsNothingTheSecondTime) {
     EXPECT_EQ(depot.size(), 3 * kAktieSize);  // Alpha in 1; Apple and the fund in 2
     EXPECT_NE(journal.find(";Verkauf;Zwei;US03783310;"), std::string::npos) << journal;
     EXPECT_NE(journal.find(";Dividende;Zwei;US03783310;"), std::string::npos);
+    // The security known to the file only by its ISIN keeps it in the table of securities.
+    EXPECT_NE(dir_.Read("Wertpapiere.csv").find("US03783310;US0378331005"), std::string::npos)
+        << dir_.Read("Wertpapiere.csv");
 
     const RunResult second = RunIn(dir_.Dir(), {"/IB" + FixturePath("trade_republic.csv") + ",2"});
     EXPECT_EQ(second.exit_code, 0) << second.out;

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/number_text.h"
 #include "core/program_dir.h"
+#include "core/securities.h"
 #include "core/strings.h"
 #include "platform/cp850.h"
 #include "platform/fatal_error.h"
@@ -1123,8 +1124,25 @@ ImportWriteResult WriteImportPlan(const ImportPlan& plan, bool with_retry) {
         out.step = kDepotFile;
         return out;
     }
-    for (const auto& [wkn, isin] : plan.isins) {
-        WriteLog("Import: ISIN " + isin + " als WKN " + wkn);
+    if (!plan.isins.empty()) {
+        // The ISIN of a security known to the file only by it goes to the table of
+        // securities beside the WKN field chosen for it, where the price sources find it.
+        SecuritiesFile securities = ReadSecurities();
+        for (const auto& [wkn, isin] : plan.isins) {
+            WriteLog("Import: ISIN " + isin + " als WKN " + wkn);
+            const int by_isin = securities.table.FindIsin(isin);
+            const int row = by_isin >= 0 ? by_isin : securities.table.EnsureWkn(wkn);
+            if (row < 0) continue;
+            if (securities.table.Get(row, kColumnIsin).empty()) {
+                securities.table.Set(row, kColumnIsin, isin);
+            }
+            if (securities.table.Get(row, kColumnWkn).empty()) {
+                securities.table.Set(row, kColumnWkn, wkn);
+            }
+        }
+        // A table that cannot be written is logged and reported by its writer; the
+        // import itself stands.
+        SaveSecurities(securities);
     }
     if (const int err = AppendImportIds(plan.new_ids); err != 0) {
         WriteLog(std::string(kImportIdsFile) + " nicht geschrieben: Fehler " + IntText(err));
