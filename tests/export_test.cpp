@@ -457,9 +457,14 @@ TEST_F(ExportTest, TargetThatCannotBeReplaced) {
                 << entry.path();
         }
     }
-    // Only the CSV export logs it.
-    EXPECT_EQ(dir_.Read("Mardun.Log").substr(20),
-              "ExportCSV rc:" + std::to_string(EISDIR) + " - " + SystemErrorText(EISDIR) + "\r\n");
+    // Only the CSV export logs it. (Its returns columns may log their notes before it,
+    // once a process, so the test order decides whether they stand in this log.)
+    const std::string log = dir_.Read("Mardun.Log");
+    const std::string failure =
+        "ExportCSV rc:" + std::to_string(EISDIR) + " - " + SystemErrorText(EISDIR) + "\r\n";
+    ASSERT_GE(log.size(), failure.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - failure.size()), failure) << log;
+    EXPECT_EQ(log.find(" rc:"), log.rfind(" rc:")) << log;
 
     const std::string missing = dir_.Path("no/such/dir/file");
     for (const ExportResult& r : {ExportList(missing), ExportSMS(missing)}) {
