@@ -39,6 +39,9 @@ struct RunResult {
 RunResult RunIn(const std::string& dir, const std::vector<std::string>& args,
                 const std::vector<std::string>& extra = {}) {
     std::vector<std::string> env;
+    // The fault shim is preloaded ahead of the sanitizer's runtime, which the runtime
+    // refuses unless told not to check, whether or not the caller set options of its own.
+    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string v = *e;
         if (v.starts_with("LD_PRELOAD=") || v.starts_with("MARDUN_FAULT_") ||
@@ -46,11 +49,12 @@ RunResult RunIn(const std::string& dir, const std::vector<std::string>& args,
             continue;
         }
         if (v.starts_with("ASAN_OPTIONS=")) {
-            env.push_back(v + ":verify_asan_link_order=0");
+            asan = v + ":verify_asan_link_order=0";
             continue;
         }
         env.push_back(v);
     }
+    env.push_back(asan);
     env.push_back("TZ=CET-1");
     env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char*> envp;
