@@ -1,14 +1,19 @@
 // The year's account with its tax page over a journal of 100,000 lines in 20 years:
 // the sums of one year and its taxes, the losses carried through every year before
-// included. Shares, funds (a fifth of them accumulating) and bonds, sales and dividends.
+// included. Shares, funds (half of them accumulating) and bonds, sales and dividends, the
+// kinds read from the table of securities, the gains of accumulating fund sales less the
+// Vorabpauschalen of the years held.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
 #include "core/account.h"
+#include "core/aktie.h"
 #include "core/journal.h"
+#include "core/securities.h"
 #include "core/tax.h"
+#include "core/tax_sources.h"
 
 namespace mardun {
 namespace {
@@ -18,14 +23,16 @@ constexpr int kFirstYear = 2007;
 constexpr int kYears = 20;
 constexpr int kSecurities = 200;
 
-SecurityType TypeOf(int n) {
+// The kinds as "Wertpapiere.csv" gives them: a fifth equity funds (half of them
+// accumulating), a fifth bonds, the rest shares.
+std::string KindColumns(int n) {
     switch (n % 5) {
         case 0:
-            return {SecurityKind::kAktienfonds, n % 10 == 0};
+            return n % 10 == 0 ? "Aktienfonds;thesaurierend" : "Aktienfonds;aussch\xC3\xBCttend";
         case 1:
-            return {SecurityKind::kAnleihe, false};
+            return "Anleihe;";
         default:
-            return {SecurityKind::kAktie, false};
+            return "Aktie;";
     }
 }
 
@@ -52,20 +59,28 @@ std::vector<Booking> MakeJournal() {
     return journal;
 }
 
+// The sources as the program builds them, from the table of securities and the
+// holdings of the accumulating funds; the prices stand in for the history files.
 TaxSources Sources() {
-    TaxSources s;
-    s.type_of = [](const std::string& key) { return TypeOf(std::stoi(key.substr(1)) - 100000); };
-    s.withheld_of = [](const Booking& b) { return b.gewinn > 0 ? b.gewinn * 0.26375L : 0.0L; };
-    for (int n = 0; n < kSecurities; n += 10) {
-        s.holdings.push_back({"W" + std::to_string(100000 + n),
-                              "Fonds",
-                              SecurityKind::kAktienfonds,
-                              50,
-                              {1, 3, 2015},
-                              {},
-                              {},
-                              0});
+    std::string text = "WKN;ISIN;Symbol;Name;Art;Ertrag\r\n";
+    for (int n = 0; n < kSecurities; ++n) {
+        text += "W" + std::to_string(100000 + n) + ";;;Wertpapier " + std::to_string(n) + ";" +
+                KindColumns(n) + "\r\n";
     }
+    SecuritiesTable table;
+    table.Parse(text, "bench");
+    std::vector<TAktie> holdings;
+    for (int n = 0; n < kSecurities; n += 10) {
+        TAktie a;
+        a.WKN = "W" + std::to_string(100000 + n);
+        a.Name = "Fonds";
+        a.Boerse = "DFK";
+        a.Kaufdatum = 42062;  // 01.03.2015
+        SetUnits(a, 50);
+        holdings.push_back(std::move(a));
+    }
+    TaxSources s = HoldingTaxSources(holdings, table);
+    s.withheld_of = [](const Booking& b) { return b.gewinn > 0 ? b.gewinn * 0.26375L : 0.0L; };
     s.prices = [](const std::string&, std::int32_t y) {
         return std::pair<std::optional<long double>, std::optional<long double>>(100.0L + y % 7,
                                                                                  104.0L + y % 5);

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "core/journal.h"
+#include "core/log.h"
+#include "core/program_dir.h"
+#include "core/securities.h"
 #include "core/tax.h"
+#include "core/tax_sources.h"
+#include "core_test_util.h"
 #include "platform/cp850.h"
 
 namespace mardun::testing {
@@ -347,6 +352,143 @@ TEST(Tax, KindsAndPotsByName) {
     EXPECT_EQ(PotOf(b, K::kAktie), TaxPot::kSteuerfrei);
     b.kind = BookingKind::kDividend;
     EXPECT_EQ(PotOf(b, K::kAktie), TaxPot::kAllgemein);
+}
+
+// Units of an accumulating equity fund bought 15.03.2023 and sold 10.06.2025 (818 days
+// held) with a gain of 300.00; first and last prices 100 → 110 in 2023, 110 → 120 in
+// 2024. The Vorabpauschalen taxed for them come off the gain:
+//   2023: 100 × 2.55 % × 0.7 = 1.785 a unit (the rise of 10 is more), 10 units, ten
+//         twelfths for the purchase in March: 14.875 → 14.88
+//   2024: 110 × 2.29 % × 0.7 = 1.7633 a unit, 10 units: 17.633 → 17.63
+// 300.00 − 14.88 − 17.63 = 267.49, after 30 % Teilfreistellung 187.24 (−80.25). The page
+// of 2025 also counts the Vorabpauschale of 2024 for the units still held at its end:
+// 17.63, taxable 12.34. Without the last price of 2024 only 14.88 comes off, and the
+// page says what kept 2024 out.
+TEST(Tax, VorabpauschalenOfTheYearsHeldComeOffTheSale) {
+    const std::vector<Booking> journal = {JournalSale({10, 6, 2025}, "A0RPWH", 10, 300, 818)};
+    TaxSources sources;
+    sources.type_of = [](const std::string&) { return SecurityType{K::kAktienfonds, true}; };
+    TaxSettings settings = DefaultTaxSettings();
+    settings.pauschbetrag = 0;
+    struct Case {
+        const char* what;
+        std::optional<long double> last_2024;
+        std::int64_t credit, gain, teilfreistellung, base;
+        const char* shown;    // the subtraction's line on the page
+        const char* missing;  // the line of a year not counted; "" for none
+    } cases[] = {
+        {"both years priced", 120.0L, 3251, 26749, -8025 - 529, 18724 + 1234,
+         "  A0RPWH A0RPWH         10 St. 10.06.       -32.51  f\x81r 2023-2024", ""},
+        {"last price of 2024 missing", std::nullopt, 1488, 28512, -8554, 19958,
+         "  A0RPWH A0RPWH         10 St. 10.06.       -14.88  f\x81r 2023-2024",
+         "  A0RPWH A0RPWH      nicht abgezogen: Kurs Ende 2024 fehlt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sources.prices = [&c](const std::string&, std::int32_t y) {
+            using Price = std::optional<long double>;
+            if (y == 2023) return std::pair<Price, Price>(100.0L, 110.0L);
+            return std::pair<Price, Price>(110.0L, c.last_2024);
+        };
+        const TaxPage p = ComputeTaxPage(journal, 2025, sources, settings);
+        ASSERT_EQ(p.sale_vorab_lines.size(), 1u);
+        EXPECT_EQ(p.sale_vorab_lines[0].amount, c.credit);
+        EXPECT_EQ(p.other_gains, c.gain);
+        EXPECT_EQ(p.teilfreistellung, c.teilfreistellung);
+        EXPECT_EQ(p.base, c.base);
+        const std::vector<std::string> lines = TaxPageLines(p);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end());
+        if (*c.missing != '\0') {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.missing), lines.end());
+        }
+    }
+    // A sale in the year of the purchase owes nothing back.
+    const std::vector<Booking> same_year = {JournalSale({10, 6, 2025}, "A0RPWH", 10, 300, 30)};
+    const TaxPage p = ComputeTaxPage(same_year, 2025, sources, settings);
+    EXPECT_TRUE(p.sale_vorab_lines.empty());
+    EXPECT_EQ(p.other_gains, 30000);
+}
+
+class TaxTable : public ProgramDirTest {
+  protected:
+    void SetUp() override {
+        ProgramDirTest::SetUp();
+        SetProgramDirForTesting(dir_.Dir() + "/");
+        ResetLogForTesting();
+    }
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        if (!dir_.Exists("Mardun.Log")) return lines;
+        const std::string log = dir_.Read("Mardun.Log");
+        for (std::size_t at = 0, end; at < log.size(); at = end + 2) {
+            end = log.find("\r\n", at);
+            if (end == std::string::npos) end = log.size();
+            lines.push_back(log.substr(at, end - at));
+        }
+        return lines;
+    }
+};
+
+// The kinds of "Wertpapiere.csv" over the defaults: an accumulating equity fund (30 %
+// exempt, a Vorabpauschale of 17.85 for 2023), a mixed fund without Ertrag (15 %, no
+// Vorabpauschale), a fund line without a row ("sonstiger Fonds"), an Art the program
+// cannot read and a WKN the table lacks (shares, each logged once however often booked).
+TEST_F(TaxTable, KindsComeFromTheTableOfSecurities) {
+    SecuritiesTable table;
+    table.Parse(
+        "WKN;ISIN;Symbol;Name;Art;Ertrag\r\n"
+        "A0RPWH;;;Welt-ETF;Aktienfonds;thesaurierend\r\n"
+        "A1JX52;;;Misch;Mischfonds;\r\n"
+        "BAD001;;;Bad;ETF;\r\n",
+        "test");
+    TAktie etf =
+        MakeHolding({.wkn = "A0RPWH", .boerse = "F", .name = "Welt-ETF", .stueckzahl = 10});
+    etf.Kaufdatum = DayNumber(5, 1, 2020);
+    const std::vector<TAktie> holdings = {
+        etf, MakeHolding({.wkn = "FONDS1", .boerse = "DFK", .name = "Fonds", .stueckzahl = 5})};
+    TaxSources sources = HoldingTaxSources(holdings, table);
+    sources.prices = [](const std::string&, std::int32_t) {
+        return std::pair<std::optional<long double>, std::optional<long double>>(100.0L, 110.0L);
+    };
+    EXPECT_EQ(sources.type_of("A0RPWH"), (SecurityType{K::kAktienfonds, true}));
+    EXPECT_EQ(sources.type_of("a1jx52"), (SecurityType{K::kMischfonds, false}));
+    EXPECT_EQ(sources.type_of("FONDS1"), (SecurityType{K::kSonstigerFonds, false}));
+    EXPECT_EQ(sources.type_of("BAD001"), (SecurityType{K::kAktie, false}));
+    ASSERT_EQ(sources.holdings.size(), 1u);  // the accumulating fund
+    EXPECT_EQ(sources.holdings[0].bought, (BookingDate{5, 1, 2020}));
+
+    Booking dividend = JournalSale({1, 7, 2024}, "BAD001", 10, 40, 0);
+    dividend.kind = BookingKind::kDividend;
+    const std::vector<Booking> journal = {
+        JournalSale({2, 2, 2024}, "UNKNWN", 5, 100, 400),
+        JournalSale({3, 3, 2024}, "UNKNWN", 5, 200, 400),
+        JournalSale({4, 4, 2024}, "FONDS1", 5, 50, 400),
+        JournalSale({5, 5, 2024}, "A1JX52", 5, 200, 400),
+        dividend,
+    };
+    // The bookings list asks for each booking's pot, the page once more per security:
+    // still one log line each.
+    for (const Booking& b : journal) BookingPotText(b, sources);
+    TaxSettings settings = DefaultTaxSettings();
+    settings.pauschbetrag = 0;
+    const TaxPage p = ComputeTaxPage(journal, 2024, sources, settings);
+    EXPECT_EQ(p.share_gains, 30000);
+    EXPECT_EQ(p.other_gains, 5000 + 20000);
+    EXPECT_EQ(p.dividends, 4000);
+    EXPECT_EQ(p.vorabpauschale, 1785);
+    EXPECT_EQ(p.teilfreistellung, -3000 - 535);
+    EXPECT_EQ(p.base, 30000 + 5000 + 17000 + 4000 + 1250);
+
+    const std::vector<std::string> log = LogLines();
+    ASSERT_EQ(log.size(), 3u);
+    auto logged = [&](const std::string& part) {
+        return std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(logged("UNKNWN nicht in Wertpapiere.csv, gerechnet als Aktie"), 1);
+    EXPECT_EQ(logged("FONDS1 nicht in Wertpapiere.csv, gerechnet als sonstiger Fonds"), 1);
+    EXPECT_EQ(logged("BAD001 in Wertpapiere.csv Art \"ETF\" unbekannt"), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/booking.h"
 #include "core/config.h"
 #include "core/journal.h"
+#include "core/securities.h"
 #include "dialogs_test_util.h"
 #include "export/returns_report.h"
 #include "links/wget_cmd.h"
@@ -24,7 +25,7 @@ namespace {
 using DialogsInfo = DialogTest;
 using DialogsHoldingDelete = DialogTest;
 
-// Window 55 × 10: interior column x is screen column 13 + x, row y is 7 + y.
+// Window 55 × 12: interior column x is screen column 13 + x, row y is 6 + y.
 TEST_F(DialogsInfo, ShowsDistancesToHighAndLowAndWaitsForAKey) {
     TAktie a = MakeHolding("111111", "Info AG", 1);
     a.Kurs = 25.0L;
@@ -48,12 +49,12 @@ TEST_F(DialogsInfo, ShowsDistancesToHighAndLowAndWaitsForAKey) {
     };
     for (int y = 1; y <= 3; ++y) {
         const Row& r = rows[y - 1];
-        EXPECT_EQ(WinText(55, 10, 2, y, 26), Cp(r.label)) << y;
-        EXPECT_EQ(WinCell(55, 10, 2, y).attr, Config.ColorKaufenHi);
-        EXPECT_EQ(WinText(55, 10, 30, y, 24), Cp(r.value)) << y;
-        EXPECT_EQ(WinCell(55, 10, 30, y).attr, Config.ColorKaufen);
+        EXPECT_EQ(WinText(55, 12, 2, y, 26), Cp(r.label)) << y;
+        EXPECT_EQ(WinCell(55, 12, 2, y).attr, Config.ColorKaufenHi);
+        EXPECT_EQ(WinText(55, 12, 30, y, 24), Cp(r.value)) << y;
+        EXPECT_EQ(WinCell(55, 12, 30, y).attr, Config.ColorKaufen);
     }
-    EXPECT_EQ(Text(34, 7, 13), "[Aktien-Info]");
+    EXPECT_EQ(Text(34, 6, 13), "[Aktien-Info]");
 
     // With a key the window goes and nothing has changed.
     InitWindows();
@@ -67,6 +68,42 @@ TEST_F(DialogsInfo, ShowsDistancesToHighAndLowAndWaitsForAKey) {
     EXPECT_EQ(AllCells(), before);
     EXPECT_EQ(Holding(1).Encode(), stored);
     EXPECT_TRUE(WindowStack().empty());
+}
+
+// The kind for the tax: a holding without a line in "Wertpapiere.csv" shows the default;
+// A steps through the kinds, E switches a fund's Ertrag, and each change is in the file
+// at once, beside the columns the table had.
+TEST_F(DialogsInfo, KindIsSetWithKeysAndStoredInTheTableOfSecurities) {
+    dir_.Write("Wertpapiere.csv", "WKN;ISIN;Symbol;Name;Notiz\r\n111111;;;Info AG;behalten\r\n");
+    AppendHolding(MakeHolding("111111", "Info AG", 1));
+    RUN_UNTIL_KEYS_END(InfoWindow(1));
+    EXPECT_EQ(WinText(55, 12, 2, 10, 43), "Art (Taste A):              Aktie (Vorgabe)");
+    EXPECT_EQ(WinText(55, 12, 2, 11, 20), std::string(20, ' '));
+
+    // Aktie → Aktienfonds → Mischfonds, then thesaurierend.
+    Keys({CharKey('a'), CharKey('A'), CharKey('E')});
+    RUN_UNTIL_KEYS_END(InfoWindow(1));
+    EXPECT_EQ(WinText(55, 12, 30, 10, 11), "Mischfonds ");
+    EXPECT_EQ(WinText(55, 12, 2, 11, 41), "Ertrag (Taste E):           thesaurierend");
+    const SecuritiesFile file = ReadSecurities();
+    const int row = file.table.FindWkn("111111");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(file.table.Get(row, "Art"), "Mischfonds");
+    EXPECT_EQ(file.table.Get(row, "Ertrag"), "thesaurierend");
+    EXPECT_EQ(file.table.Get(row, "Notiz"), "behalten");
+
+    // E on a share changes nothing; a holding without WKN says why it has no kind.
+    Keys({CharKey('A'), CharKey('A'), CharKey('A'), CharKey('A'), CharKey('A'), CharKey('A'),
+          CharKey('E'), CharKey('x')});
+    InfoWindow(1);
+    EXPECT_EQ(ReadSecurities().table.GetByWkn("111111", "Art"), "Aktie");
+    EXPECT_EQ(ReadSecurities().table.GetByWkn("111111", "Ertrag"), "");
+    AppendHolding(MakeHolding("", "Ohne WKN", 1));
+    Keys({CharKey('A')});
+    InfoWindow(2);  // A closes it
+    EXPECT_EQ(ReadSecurities().table.RowCount(), 1u);
+    RUN_UNTIL_KEYS_END(InfoWindow(2));
+    EXPECT_EQ(WinText(55, 12, 2, 11, 26), "ohne WKN nicht einstellbar");
 }
 
 // A holding bought two years ago (100 units at 10, fee 5: 1005 EUR), 40 units sold a
@@ -121,16 +158,16 @@ TEST_F(DialogsInfo, ReturnsOfABookedHoldingInTheWindowAndTheReport) {
         {8, "Dividenden, realisiert:", "30.00  +73.00 EUR"},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(WinText(55, 10, 2, r.y, static_cast<int>(std::string(r.label).size())), r.label);
-        EXPECT_EQ(WinText(55, 10, 30, r.y, static_cast<int>(std::string(r.value).size()) + 1),
+        EXPECT_EQ(WinText(55, 12, 2, r.y, static_cast<int>(std::string(r.label).size())), r.label);
+        EXPECT_EQ(WinText(55, 12, 30, r.y, static_cast<int>(std::string(r.value).size()) + 1),
                   std::string(r.value) + " ")
             << r.y;
     }
     // Discreet mode hides the amounts, not the rates.
     Config.DiskretMode = true;
     RUN_UNTIL_KEYS_END(InfoWindow(1));
-    EXPECT_EQ(WinText(55, 10, 30, 6, 8), "+16.59% ");
-    EXPECT_EQ(WinText(55, 10, 30, 8, 10), std::string(10, ' '));
+    EXPECT_EQ(WinText(55, 12, 30, 6, 8), "+16.59% ");
+    EXPECT_EQ(WinText(55, 12, 30, 8, 10), std::string(10, ' '));
     Config.DiskretMode = false;
 
     ASSERT_TRUE(SaveDepot());

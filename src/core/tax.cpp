@@ -149,7 +149,10 @@ std::int64_t ToCents(long double eur) {
 }
 
 const std::map<std::int32_t, long double>& DefaultBasiszins() {
+    // The years before 2023 count for the sale of units held then; a negative rate
+    // leaves no Vorabpauschale.
     static const std::map<std::int32_t, long double> rates = {
+        {2018, 0.87L}, {2019, 0.52L}, {2020, 0.07L}, {2021, -0.45L}, {2022, -0.05L},
         {2023, 2.55L}, {2024, 2.29L}, {2025, 2.53L}, {2026, 3.20L}};
     return rates;
 }
@@ -223,7 +226,8 @@ TaxPage ComputeTaxYear(const TaxYearInput& in) {
             page.notes.push_back("Buchung " + DateText(b.date) + " " + SecurityKey(b) +
                                  Cp(": einbehaltene Steuern negativ, als Erstattung gezählt"));
         }
-        const std::int64_t amount = ToCents(b.gewinn);
+        // A fund sale's gain less the Vorabpauschalen already taxed for its units.
+        const std::int64_t amount = ToCents(b.gewinn) - tb.vorab_credit;
         if (b.kind == BookingKind::kDividend) {
             page.dividends += amount;
             add_other(amount, tb.type.kind);
@@ -256,6 +260,7 @@ TaxPage ComputeTaxYear(const TaxYearInput& in) {
         if (line.missing.empty()) add_other(line.amount, line.kind);
         page.vorab_lines.push_back(std::move(line));
     }
+    page.sale_vorab_lines = in.sale_vorab;
 
     // The year's own losses first, then those carried in: shares against shares, the
     // general pot against what is left of everything. The order keeps as much of the
@@ -334,7 +339,7 @@ TaxPage ComputeTaxPage(const std::vector<Booking>& journal, std::int32_t year,
             // A later sale still tells which units were held at the end of earlier years.
             if (b.kind == BookingKind::kSale && type_of(b).accumulating) {
                 FundLot lot;
-                lot.from_sale = {b.wkn, b.name, type_of(b).kind, b.units, {}, {}, {}, 0};
+                lot.from_sale = {SecurityKey(b), b.name, type_of(b).kind, b.units, {}, {}, {}, 0};
                 lot.bought = PurchaseDate(b);
                 lot.sold = b.date;
                 lot.units = b.units;
@@ -345,17 +350,65 @@ TaxPage ComputeTaxPage(const std::vector<Booking>& journal, std::int32_t year,
         first_year = std::min(first_year, b.date.year);
         const SecurityType type = type_of(b);
         const long double withheld = sources.withheld_of ? sources.withheld_of(b) : 0.0L;
-        by_year[b.date.year].push_back({&b, type, withheld});
+        by_year[b.date.year].push_back({&b, type, withheld, 0});
         if (!type.accumulating) continue;
         if (b.kind == BookingKind::kSale) {
             FundLot lot;
-            lot.from_sale = {b.wkn, b.name, type.kind, b.units, {}, {}, {}, 0};
+            lot.from_sale = {SecurityKey(b), b.name, type.kind, b.units, {}, {}, {}, 0};
             lot.bought = PurchaseDate(b);
             lot.sold = b.date;
             lot.units = b.units;
             lots.push_back(std::move(lot));
         } else if (b.units > 0) {
-            distributed[{b.wkn, b.date.year}] += b.gewinn / b.units;
+            distributed[{SecurityKey(b), b.date.year}] += b.gewinn / b.units;
+        }
+    }
+
+    // A price of a year is asked for once: the program reads it from a history file.
+    std::map<std::pair<std::string, std::int32_t>,
+             std::pair<std::optional<long double>, std::optional<long double>>>
+        known_prices;
+    auto prices_of = [&](const std::string& key, std::int32_t y) {
+        const auto [it, added] = known_prices.try_emplace({key, y});
+        if (added && sources.prices) it->second = sources.prices(key, y);
+        return it->second;
+    };
+    auto distributed_of = [&](const std::string& key, std::int32_t y) {
+        const auto d = distributed.find({key, y});
+        return d == distributed.end() ? 0.0L : d->second;
+    };
+
+    // The Vorabpauschalen taxed for sold units come off the sale's gain: the years from
+    // the purchase to the one before the sale, each by the rule that taxed it (a twelfth
+    // less for each full month before the purchase), for the units sold.
+    std::map<std::int32_t, std::vector<SaleVorabLine>> sale_vorab;
+    for (auto& [y, bookings] : by_year) {
+        for (TaxBooking& tb : bookings) {
+            const Booking& b = *tb.booking;
+            if (!tb.type.accumulating || b.kind != BookingKind::kSale || b.units <= 0) continue;
+            const BookingDate bought = PurchaseDate(b);
+            const std::int32_t from = std::max(bought.year, kFirstVorabYear);
+            if (from >= y) continue;
+            SaleVorabLine line{SecurityKey(b), b.name, b.date, b.units, from, 0, {}};
+            for (std::int32_t held = from; held < y; ++held) {
+                VorabLot lot{line.wkn,
+                             b.name,
+                             tb.type.kind,
+                             b.units,
+                             bought.year == held ? bought : BookingDate{1, 1, held},
+                             {},
+                             {},
+                             distributed_of(line.wkn, held)};
+                std::tie(lot.first, lot.last) = prices_of(line.wkn, held);
+                VorabLine v = ComputeVorab(lot, held, settings);
+                if (!v.missing.empty()) {
+                    line.missing.push_back(std::move(v.missing));
+                } else {
+                    line.amount += v.amount;
+                }
+            }
+            tb.vorab_credit = line.amount;
+            sale_vorab[y].push_back(std::move(line));
         }
     }
     for (const VorabLot& h : sources.holdings) {
@@ -385,9 +438,8 @@ TaxPage ComputeTaxPage(const std::vector<Booking>& journal, std::int32_t year,
             VorabLot v = src;
             v.units = lot.units;
             v.bought = lot.bought.year == y ? lot.bought : BookingDate{1, 1, y};
-            if (sources.prices) std::tie(v.first, v.last) = sources.prices(v.wkn, y);
-            const auto d = distributed.find({v.wkn, y});
-            v.distributed = d == distributed.end() ? 0 : d->second;
+            std::tie(v.first, v.last) = prices_of(v.wkn, y);
+            v.distributed = distributed_of(v.wkn, y);
             out.push_back(std::move(v));
         }
         return out;
@@ -408,6 +460,7 @@ TaxPage ComputeTaxPage(const std::vector<Booking>& journal, std::int32_t year,
                              });
         }
         in.vorab = vorab_lots(y - 1);
+        if (auto it = sale_vorab.find(y); it != sale_vorab.end()) in.sale_vorab = it->second;
         page = ComputeTaxYear(in);
         carry = page.carry_out;
     }
@@ -506,6 +559,24 @@ std::vector<std::string> TaxPageLines(const TaxPage& p, bool discreet) {
                                     (discreet ? std::string(6, ' ') : UnitsFitText(v.units, 6)) +
                                     " St. " + IntWidthText(v.months, 2) + "/12",
                                 v.amount, SecurityKindText(v.kind)));
+        }
+    }
+    if (!p.sale_vorab_lines.empty()) {
+        lines.emplace_back();
+        lines.push_back(Cp("Vorabpauschalen früherer Jahre, vom Verkaufsgewinn abgezogen:"));
+        for (const SaleVorabLine& v : p.sale_vorab_lines) {
+            std::string name = (v.wkn + " " + v.name).substr(0, 18);
+            name.resize(18, ' ');
+            const std::string years = v.from_year + 1 == v.sold.year
+                                          ? IntText(v.from_year)
+                                          : IntText(v.from_year) + "-" + IntText(v.sold.year - 1);
+            lines.push_back(
+                row("  " + name + (discreet ? std::string(6, ' ') : UnitsFitText(v.units, 6)) +
+                        " St. " + ZeroPad(v.sold.day, 2) + "." + ZeroPad(v.sold.month, 2) + ".",
+                    -v.amount, Cp("für ") + years));
+            for (const std::string& missing : v.missing) {
+                lines.push_back(("  " + name + " nicht abgezogen: " + missing).substr(0, 75));
+            }
         }
     }
     if (!p.notes.empty()) {

@@ -97,6 +97,9 @@ struct TaxBooking {
     const Booking* booking = nullptr;
     SecurityType type;
     long double withheld = 0;  // taxes the bank kept (EUR)
+    // A sale of an accumulating fund: the Vorabpauschalen of the years its units were
+    // held, already taxed, come off the gain (cents).
+    std::int64_t vorab_credit = 0;
 };
 
 // Units of an accumulating fund held at the end of a year, with the prices of that year.
@@ -122,13 +125,26 @@ struct VorabLine {
     std::string missing;       // what is missing when no amount could be computed
 };
 
+// The Vorabpauschalen of the years before a sale of accumulating fund units, which
+// come off the sale's gain: the sum, and what kept a year from counting.
+struct SaleVorabLine {
+    std::string wkn;
+    std::string name;
+    BookingDate sold;
+    long double units = 0;
+    std::int32_t from_year = 0;        // the years counted: from_year .. sold.year - 1
+    std::int64_t amount = 0;           // cents, before the Teilfreistellung
+    std::vector<std::string> missing;  // one text per year that could not be counted
+};
+
 // The Vorabpauschale of year for one lot (cents) or the text of what is missing.
 VorabLine ComputeVorab(const VorabLot& lot, std::int32_t year, const TaxSettings& settings);
 
 struct TaxYearInput {
     std::int32_t year = 0;
-    std::vector<TaxBooking> bookings;  // the sales and dividends of the year
-    std::vector<VorabLot> vorab;       // accumulating lots at the end of year − 1
+    std::vector<TaxBooking> bookings;       // the sales and dividends of the year
+    std::vector<VorabLot> vorab;            // accumulating lots at the end of year − 1
+    std::vector<SaleVorabLine> sale_vorab;  // what the year's fund sales had taken off
     TaxSettings settings;
     LossCarry carry_in;
 };
@@ -158,8 +174,9 @@ struct TaxPage {
     std::int64_t withheld = 0;
     std::int64_t difference = 0;  // withheld − tax: > 0 Erstattung, < 0 Nachzahlung
     LossCarry carry_out;
-    std::vector<VorabLine> vorab_lines;  // of year − 1
-    std::vector<std::string> notes;      // what the figures could not take in
+    std::vector<VorabLine> vorab_lines;           // of year − 1
+    std::vector<SaleVorabLine> sale_vorab_lines;  // taken off the year's fund sales
+    std::vector<std::string> notes;               // what the figures could not take in
 };
 
 // The taxes of one year from its bookings, its Vorabpauschale and the losses carried in.

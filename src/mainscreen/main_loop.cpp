@@ -228,7 +228,7 @@ std::vector<KeyCommand> BuildKeyTable() {
         {CharKey(kKeySpace), false, "Space", "Diskret an/aus (Schalter)", ToggleDiscreet},
         {CharKey('W'), false, "W", Cp("Kurse abrufen (Quellen: KURSQUELLE)"), Online},
         {CharKey('P'), true, "P", "Aktien-Split", SplitHolding},
-        {CharKey('I'), true, "I C", "Aktien-Info (Rendite), Kursverlauf", ShowInfo},
+        {CharKey('I'), true, "I C", "Aktien-Info (Rendite, Art), Kursverlauf", ShowInfo},
         {CharKey('C'), false, "", "", ShowChart},
         {CharKey('M'), false, "M", "Depot importieren", ImportDepot},
         {CharKey('A'), true, "A G", "Aktie verkaufen, Dividende buchen", Sell},
