@@ -446,7 +446,8 @@ TEST_F(TaxTable, KindsComeFromTheTableOfSecurities) {
     etf.Kaufdatum = DayNumber(5, 1, 2020);
     const std::vector<TAktie> holdings = {
         etf, MakeHolding({.wkn = "FONDS1", .boerse = "DFK", .name = "Fonds", .stueckzahl = 5})};
-    TaxSources sources = HoldingTaxSources(holdings, table);
+    LogOnce once;
+    TaxSources sources = HoldingTaxSources(holdings, table, once);
     sources.prices = [](const std::string&, std::int32_t) {
         return std::pair<std::optional<long double>, std::optional<long double>>(100.0L, 110.0L);
     };
@@ -466,9 +467,11 @@ TEST_F(TaxTable, KindsComeFromTheTableOfSecurities) {
         JournalSale({5, 5, 2024}, "A1JX52", 5, 200, 400),
         dividend,
     };
-    // The bookings list asks for each booking's pot, the page once more per security:
-    // still one log line each.
+    // The bookings list asks for each booking's pot, the page once more per security, and
+    // the account opened again computes it all anew: still one log line each.
     for (const Booking& b : journal) BookingPotText(b, sources);
+    const TaxSources again = HoldingTaxSources(holdings, table, once);
+    for (const Booking& b : journal) BookingPotText(b, again);
     TaxSettings settings = DefaultTaxSettings();
     settings.pauschbetrag = 0;
     const TaxPage p = ComputeTaxPage(journal, 2024, sources, settings);

@@ -92,8 +92,19 @@ bool SetSecurityType(SecuritiesTable& table, std::string_view wkn, SecurityType 
            table.Set(row, kColumnErtrag, fund ? ToUtf8(FundIncomeText(type.accumulating)) : "");
 }
 
-SecurityTypes::SecurityTypes(const SecuritiesTable& table, const std::vector<TAktie>& holdings)
-    : table_(table) {
+bool LogOnce::First(const std::string& text) {
+    const std::lock_guard lock(mutex_);
+    return seen_.insert(text).second;
+}
+
+LogOnce& ProgramLogOnce() {
+    static LogOnce once;
+    return once;
+}
+
+SecurityTypes::SecurityTypes(const SecuritiesTable& table, const std::vector<TAktie>& holdings,
+                             LogOnce& once)
+    : table_(table), once_(&once) {
     for (const TAktie& a : holdings) {
         if (DefaultSecurityType(a).kind == SecurityKind::kSonstigerFonds) {
             fund_lines_.insert(KeyOf(a));
@@ -125,7 +136,7 @@ SecurityType SecurityTypes::Of(const std::string& key) {
     const auto it = known_.find(key);
     if (it != known_.end()) return it->second.type;
     const Entry e = Find(key);
-    if (!e.why.empty()) WriteLog(e.why);
+    if (!e.why.empty() && once_->First(e.why)) WriteLog(e.why);
     return known_.emplace(key, e).first->second.type;
 }
 
@@ -134,8 +145,9 @@ SecurityType SecurityTypes::Quiet(const std::string& key) const {
     return it != known_.end() ? it->second.type : Find(key).type;
 }
 
-TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings, const SecuritiesTable& table) {
-    auto types = std::make_shared<SecurityTypes>(table, holdings);
+TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings, const SecuritiesTable& table,
+                             LogOnce& once) {
+    auto types = std::make_shared<SecurityTypes>(table, holdings, once);
     TaxSources s;
     auto history_keys = std::make_shared<std::map<std::string, std::string>>();
     s.type_of = [types](const std::string& key) { return types->Of(key); };

@@ -3,6 +3,7 @@
 // each security ("Wertpapiere.csv"), the units of accumulating funds held now, prices and withheld
 // taxes.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,12 +34,28 @@ SecurityType HoldingSecurityType(const SecuritiesTable& table, const TAktie& a,
 // fund (emptied for anything else). False when the table refuses the WKN.
 bool SetSecurityType(SecuritiesTable& table, std::string_view wkn, SecurityType type);
 
+// The texts already written to the log, so that a security the table lacks is named
+// there once, not at every opening of the account: most shares never get a line, and
+// their default is right. The program keeps one for its whole run (ProgramLogOnce).
+class LogOnce {
+  public:
+    // True the first time text is seen.
+    bool First(const std::string& text);
+
+  private:
+    std::mutex mutex_;
+    std::unordered_set<std::string> seen_;
+};
+LogOnce& ProgramLogOnce();
+
 // The types of the securities for one computation, read once from the table with the
 // holdings' defaults. A booking's security the table has no line for, or whose Art or
-// Ertrag it cannot read, gets the default and one log line, however often it is asked.
+// Ertrag it cannot read, gets the default and one log line, however often it is asked
+// (and, through once, however often the page is computed).
 class SecurityTypes {
   public:
-    SecurityTypes(const SecuritiesTable& table, const std::vector<TAktie>& holdings);
+    SecurityTypes(const SecuritiesTable& table, const std::vector<TAktie>& holdings,
+                  LogOnce& once = ProgramLogOnce());
     // The type of a key (WKN, or symbol without one), logged as said above.
     SecurityType Of(const std::string& key);
     // The same without a log line.
@@ -54,10 +71,12 @@ class SecurityTypes {
     SecuritiesTable table_;
     std::unordered_set<std::string> fund_lines_;  // keys of holdings on exchange "DFK"
     std::unordered_map<std::string, Entry> known_;
+    LogOnce* once_;
 };
 
 // The sources over the given holdings (all depots) and the table of securities.
-TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings, const SecuritiesTable& table);
+TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings, const SecuritiesTable& table,
+                             LogOnce& once = ProgramLogOnce());
 // The same with the table read from "Wertpapiere.csv".
 TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings);
 
