@@ -153,6 +153,14 @@ TEST_F(ChartWindowTest, WithoutHistoryOneLineSaysHowToGetIt) {
     const std::string screen = ShowWith({CharKey(kKeyEsc)});
     EXPECT_NE(screen.find("Noch kein Kursverlauf gespeichert: W holt ihn (online)."),
               std::string::npos);
+
+    // An empty depot opens on its value, which no download can give.
+    Holdings.clear();
+    console_->snapshots.clear();
+    const std::string empty = ShowWith({CharKey(kKeyEsc)});
+    EXPECT_NE(empty.find("Depotwert"), std::string::npos) << empty;
+    EXPECT_NE(empty.find("Keine Werte im Depot: Einfg kauft einen."), std::string::npos) << empty;
+    EXPECT_EQ(empty.find("W holt ihn"), std::string::npos);
 }
 
 }  // namespace

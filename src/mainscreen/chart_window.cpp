@@ -92,7 +92,10 @@ ChartData DepotData() {
         CurrentDepot >= 1 && CurrentDepot <= kDepotCount ? DepotName(CurrentDepot) : std::string();
     data.title = "Depotwert " + depot;
     data.amounts = true;
-    data.empty_message = "Noch kein Kursverlauf gespeichert: W holt ihn (online).";
+    // An empty depot has nothing a download could fill in: the way to a value is a purchase.
+    data.empty_message = HoldingCount() == 0
+                             ? "Keine Werte im Depot: Einfg kauft einen."
+                             : "Noch kein Kursverlauf gespeichert: W holt ihn (online).";
     const DepotValueSeries series = CurrentDepotValueOverTime(CalendarDay);
     for (const DepotValuePoint& p : series.points) {
         data.main.push_back({X(p.day), p.value});
