@@ -62,4 +62,23 @@ bool XmlWithinBounds(std::string_view body) {
     return static_cast<std::size_t>(std::count(body.begin(), body.end(), '<')) <= kXmlMarkupLimit;
 }
 
+const nlohmann::json* JsonMember(const nlohmann::json& j, const char* key) {
+    if (!j.is_object()) return nullptr;
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+std::optional<long double> JsonNumber(const nlohmann::json& j, const char* key) {
+    const nlohmann::json* v = JsonMember(j, key);
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    return v->get<long double>();
+}
+
+std::string JsonText(const nlohmann::json& j, const char* key) {
+    const nlohmann::json* v = JsonMember(j, key);
+    if (v == nullptr || !v->is_string()) return {};
+    return v->get<std::string>();
+}
+
 }  // namespace mardun

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace mardun {
@@ -43,6 +45,13 @@ inline constexpr std::size_t kXmlMarkupLimit = 1'000'000;
 // kJsonAnswerLimit or nests deeper than kJsonDepthLimit. A deep answer is refused as
 // soon as the parser reaches the limit, before the rest is read.
 bool ParseBoundedJson(std::string_view body, nlohmann::json& out);
+
+// The fields of a parsed answer, as every service's reader takes them: the member key
+// of object j when it is there and not null (nothing for j not an object); its value
+// when it is a number; its text when it is a string (empty otherwise).
+const nlohmann::json* JsonMember(const nlohmann::json& j, const char* key);
+std::optional<long double> JsonNumber(const nlohmann::json& j, const char* key);
+std::string JsonText(const nlohmann::json& j, const char* key);
 
 // Whether an XML answer lies within kXmlAnswerLimit and kXmlMarkupLimit; to be asked
 // before it is given to the parser.

@@ -31,20 +31,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The member key of object j when it is there and not null.
-const Json* Member(const Json& j, const char* key) {
-    if (!j.is_object()) return nullptr;
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
-std::optional<long double> Number(const Json& j, const char* key) {
-    const Json* v = Member(j, key);
-    if (v == nullptr || !v->is_number()) return std::nullopt;
-    return v->get<long double>();
-}
-
 std::string NumberText(long double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%Lg", v);
@@ -64,7 +50,7 @@ std::optional<std::int64_t> WholeValue(const Json& v) {
 }
 
 std::optional<std::int64_t> WholeNumber(const Json& j, const char* key) {
-    const Json* v = Member(j, key);
+    const Json* v = JsonMember(j, key);
     if (v == nullptr) return std::nullopt;
     return WholeValue(*v);
 }
@@ -93,22 +79,20 @@ struct MinorUnit {
 constexpr MinorUnit kMinorUnits[] = {
     {"GBp", "GBP"}, {"GBX", "GBP"}, {"ZAc", "ZAR"}, {"ILA", "ILS"}};
 
-// The close of the last daily bar before the day of the price, both days in the
-// exchange's time, divided by scale; bars without a plausible time or close are skipped.
-std::optional<long double> PreviousClose(const Json& result, std::int64_t price_time,
-                                         std::int64_t offset, std::int64_t now, long double scale) {
-    const Json* stamps = Member(result, "timestamp");
-    const Json* indicators = Member(result, "indicators");
-    const Json* quotes = indicators != nullptr ? Member(*indicators, "quote") : nullptr;
+// Calls fn(time, close) for each daily bar of a chart result whose time and close (divided
+// by scale) are plausible, in the answer's order; the others, and a result without bars,
+// call nothing.
+template <typename Fn>
+void ForEachBar(const Json& result, std::int64_t now, long double scale, Fn&& fn) {
+    const Json* stamps = JsonMember(result, "timestamp");
+    const Json* indicators = JsonMember(result, "indicators");
+    const Json* quotes = indicators != nullptr ? JsonMember(*indicators, "quote") : nullptr;
     if (stamps == nullptr || !stamps->is_array() || quotes == nullptr || !quotes->is_array() ||
         quotes->empty()) {
-        return std::nullopt;
+        return;
     }
-    const Json* closes = Member((*quotes)[0], "close");
-    if (closes == nullptr || !closes->is_array()) return std::nullopt;
-    const std::int64_t price_day = ExchangeDay(price_time, offset);
-    std::optional<long double> found;
-    std::int64_t found_time = std::numeric_limits<std::int64_t>::min();
+    const Json* closes = JsonMember((*quotes)[0], "close");
+    if (closes == nullptr || !closes->is_array()) return;
     const std::size_t n = std::min(stamps->size(), closes->size());
     for (std::size_t k = 0; k < n; ++k) {
         const Json& stamp = (*stamps)[k];
@@ -118,11 +102,23 @@ std::optional<long double> PreviousClose(const Json& result, std::int64_t price_
         if (!t || !close.is_number() || !PlausibleQuoteTime(*t, now, 0)) continue;
         const long double c = close.get<long double>() / scale;
         if (!PlausiblePrice(c)) continue;
-        if (ExchangeDay(*t, offset) < price_day && *t >= found_time) {
-            found = c;
-            found_time = *t;
-        }
+        fn(*t, c);
     }
+}
+
+// The close of the last daily bar before the day of the price, both days in the
+// exchange's time, divided by scale; bars without a plausible time or close are skipped.
+std::optional<long double> PreviousClose(const Json& result, std::int64_t price_time,
+                                         std::int64_t offset, std::int64_t now, long double scale) {
+    const std::int64_t price_day = ExchangeDay(price_time, offset);
+    std::optional<long double> found;
+    std::int64_t found_time = std::numeric_limits<std::int64_t>::min();
+    ForEachBar(result, now, scale, [&](std::int64_t t, long double c) {
+        if (ExchangeDay(t, offset) < price_day && t >= found_time) {
+            found = c;
+            found_time = t;
+        }
+    });
     return found;
 }
 
@@ -151,19 +147,19 @@ std::optional<ChartQuote> ParseChartAnswer(std::string_view body, std::vector<st
     };
     Json root;
     if (!ParseBoundedJson(body, root)) return std::nullopt;
-    const Json* chart = Member(root, "chart");
-    if (chart == nullptr || Member(*chart, "error") != nullptr) return std::nullopt;
-    const Json* results = Member(*chart, "result");
+    const Json* chart = JsonMember(root, "chart");
+    if (chart == nullptr || JsonMember(*chart, "error") != nullptr) return std::nullopt;
+    const Json* results = JsonMember(*chart, "result");
     if (results == nullptr || !results->is_array() || results->empty()) return std::nullopt;
     const Json& result = (*results)[0];
-    const Json* meta = Member(result, "meta");
+    const Json* meta = JsonMember(result, "meta");
     if (meta == nullptr) return std::nullopt;
 
-    const std::optional<long double> price = Number(*meta, "regularMarketPrice");
+    const std::optional<long double> price = JsonNumber(*meta, "regularMarketPrice");
     const std::optional<std::int64_t> time = WholeNumber(*meta, "regularMarketTime");
     if (!price || !time) return std::nullopt;
     ChartQuote q;
-    if (const Json* currency = Member(*meta, "currency"); currency && currency->is_string()) {
+    if (const Json* currency = JsonMember(*meta, "currency"); currency && currency->is_string()) {
         q.currency = currency->get<std::string>();
     }
     long double scale = 1;
@@ -188,7 +184,7 @@ std::optional<ChartQuote> ParseChartAnswer(std::string_view body, std::vector<st
     // The other prices are taken where plausible and left out with a note where not:
     // the holding keeps its previous close, and its day's range becomes the price.
     const auto plausible = [&](const char* key) -> std::optional<long double> {
-        const std::optional<long double> v = Number(*meta, key);
+        const std::optional<long double> v = JsonNumber(*meta, key);
         if (!v) return std::nullopt;
         if (PlausiblePrice(*v / scale)) return *v / scale;
         if (notes != nullptr)
@@ -210,42 +206,26 @@ std::optional<ChartQuote> ParseChartAnswer(std::string_view body, std::vector<st
 PriceHistory ParseChartBars(std::string_view body) {
     Json root;
     if (!ParseBoundedJson(body, root)) return {};
-    const Json* chart = Member(root, "chart");
-    const Json* results = chart != nullptr ? Member(*chart, "result") : nullptr;
+    const Json* chart = JsonMember(root, "chart");
+    const Json* results = chart != nullptr ? JsonMember(*chart, "result") : nullptr;
     if (results == nullptr || !results->is_array() || results->empty()) return {};
     const Json& result = (*results)[0];
-    const Json* meta = Member(result, "meta");
-    const Json* stamps = Member(result, "timestamp");
-    const Json* indicators = Member(result, "indicators");
-    const Json* quotes = indicators != nullptr ? Member(*indicators, "quote") : nullptr;
-    if (meta == nullptr || stamps == nullptr || !stamps->is_array() || quotes == nullptr ||
-        !quotes->is_array() || quotes->empty()) {
-        return {};
-    }
-    const Json* closes = Member((*quotes)[0], "close");
-    if (closes == nullptr || !closes->is_array()) return {};
+    const Json* meta = JsonMember(result, "meta");
+    if (meta == nullptr) return {};
     const std::int64_t offset = WholeNumber(*meta, "gmtoffset").value_or(0);
     if (offset < -86400 || offset > 86400) return {};
     long double divisor = 1;
-    if (const Json* currency = Member(*meta, "currency"); currency && currency->is_string()) {
+    if (const Json* currency = JsonMember(*meta, "currency"); currency && currency->is_string()) {
         for (const MinorUnit& unit : kMinorUnits) {
             if (currency->get<std::string>() == unit.code) divisor = 100;
         }
     }
     PriceHistory bars;
     const std::int64_t now = std::time(nullptr);
-    const std::size_t n = std::min(stamps->size(), closes->size());
-    for (std::size_t k = 0; k < n; ++k) {
-        const Json& stamp = (*stamps)[k];
-        const Json& close = (*closes)[k];
-        const std::optional<std::int64_t> t = WholeValue(stamp);
-        // A time far outside any quote's would also overflow the day computation.
-        if (!t || !close.is_number() || !PlausibleQuoteTime(*t, now, 0)) continue;
-        const long double c = close.get<long double>() / divisor;
-        if (!PlausiblePrice(c)) continue;
-        const std::chrono::sys_days day{std::chrono::days{ExchangeDay(*t, offset)}};
+    ForEachBar(result, now, divisor, [&bars, offset](std::int64_t t, long double c) {
+        const std::chrono::sys_days day{std::chrono::days{ExchangeDay(t, offset)}};
         const HistoryPoint p{day, c};
-        if (!IsValidHistoryPoint(p)) continue;
+        if (!IsValidHistoryPoint(p)) return;
         // The bars come in time order; a second bar of a day (the running day's bar
         // beside the last price) replaces the first.
         if (!bars.empty() && bars.back().day == day) {
@@ -253,7 +233,7 @@ PriceHistory ParseChartBars(std::string_view body) {
         } else {
             bars.push_back(p);
         }
-    }
+    });
     return bars;
 }
 
@@ -360,9 +340,9 @@ SourceAnswer ChartSourceAnswer(std::string_view body) {
     }
     Json root;
     const bool parsed = ParseBoundedJson(body, root);
-    const Json* chart = parsed ? Member(root, "chart") : nullptr;
-    const Json* error = chart != nullptr ? Member(*chart, "error") : nullptr;
-    const Json* code = error != nullptr ? Member(*error, "code") : nullptr;
+    const Json* chart = parsed ? JsonMember(root, "chart") : nullptr;
+    const Json* error = chart != nullptr ? JsonMember(*chart, "error") : nullptr;
+    const Json* code = error != nullptr ? JsonMember(*error, "code") : nullptr;
     if (code != nullptr && code->is_string() && code->get<std::string>() == "Not Found") {
         a.verdict = AnswerVerdict::kUnknown;
         a.why = "Symbol unbekannt";

@@ -29,6 +29,19 @@ constexpr std::int64_t k1980 = 315532800;  // 1980-01-01 00:00 UTC
 
 }  // namespace
 
+SourceAnswer BadAnswer(std::string why) {
+    SourceAnswer a;
+    a.why = std::move(why);
+    return a;
+}
+
+SourceAnswer RefusedAnswer(std::string why) {
+    SourceAnswer a;
+    a.verdict = AnswerVerdict::kRefused;
+    a.why = std::move(why);
+    return a;
+}
+
 bool IsRefusalText(std::string_view body) {
     return body.size() < 4096 && body.find("Too Many Requests") != std::string_view::npos;
 }

@@ -35,6 +35,11 @@ struct SourceAnswer {
     std::string why;  // a few words for the log when there is no quote
 };
 
+// No usable answer, and why in a few words.
+SourceAnswer BadAnswer(std::string why);
+// The service refuses further requests for now.
+SourceAnswer RefusedAnswer(std::string why);
+
 // The largest answer a reader takes; a real one is a few kB.
 inline constexpr std::size_t kAnswerFileLimit = kJsonAnswerLimit;
 
