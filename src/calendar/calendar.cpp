@@ -176,6 +176,11 @@ std::int32_t DayNumber(std::int32_t day, std::int32_t month, std::int32_t year) 
     return (y * 1461) / 4 + (m * 153 + 2) / 5 + day + 58;
 }
 
+BookingDate BookingDateOf(std::int32_t n) {
+    const CalendarDate d = DayToDate(n);
+    return {d.day, d.month, d.year};
+}
+
 CalendarDate DayToDate(std::int32_t n) {
     // Negative numbers are no dates either: the formula would give months outside 1..12.
     if (n < 0 || n > LastDayNumber) return {};

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/journal.h"
+
 namespace mardun {
 
 // "No date": above every valid day number and still within 16 bits.
@@ -37,6 +39,8 @@ bool ValidDate(std::int32_t day, std::int32_t month, std::int32_t year);
 std::int32_t DayNumber(std::int32_t day, std::int32_t month, std::int32_t year);
 // Date of a day number; all 0 outside 0..65378.
 CalendarDate DayToDate(std::int32_t n);
+// The date of a day number as the journal writes it.
+BookingDate BookingDateOf(std::int32_t n);
 
 // Day number and year of the system date, read at each call.
 std::int32_t Today();

@@ -39,4 +39,35 @@ void ApplyDividend(TAktie& a, long double amount) {
     a.Dividende = a.Dividende + amount / Units(a);
 }
 
+Booking SaleBookingOf(const TAktie& a, long double n, long double p, long double g) {
+    const SaleAmounts x = ComputeSale(a, n, p, g);
+    Booking b;
+    b.kind = BookingKind::kSale;
+    b.wkn = a.WKN;
+    b.symbol = a.Symbol;
+    b.name = a.Name;
+    b.units = n;
+    b.kurs = p;
+    b.waehrung = a.Waehrung;
+    b.faktor = a.Faktor;
+    b.erloes = x.erloes;
+    b.einstand = x.einstand;
+    b.gewinn = x.gewinn;
+    return b;
+}
+
+Booking DividendBookingOf(const TAktie& a, long double gross, long double withheld) {
+    Booking b;
+    b.kind = BookingKind::kDividend;
+    b.wkn = a.WKN;
+    b.symbol = a.Symbol;
+    b.name = a.Name;
+    b.units = Units(a);
+    b.waehrung = a.Waehrung;
+    b.erloes = gross;
+    b.gewinn = gross;
+    b.withheld = withheld;
+    return b;
+}
+
 }  // namespace mardun

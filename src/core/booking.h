@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/aktie.h"
+#include "core/journal.h"
 
 namespace mardun {
 
@@ -22,6 +23,14 @@ struct SaleAmounts {
 // n (a whole count or a fraction, in millionths) must lie above 0 and up to the units
 // held.
 SaleAmounts ComputeSale(const TAktie& a, long double n, long double p, long double g);
+
+// The journal line of such a sale: the security, the units, the price and what
+// ComputeSale gives; the date, depot, days held and what follows are the caller's.
+Booking SaleBookingOf(const TAktie& a, long double n, long double p, long double g);
+
+// The journal line of a dividend on all units of a, gross (in cents) with what the bank
+// withheld of it; the date, depot, days held and what follows are the caller's.
+Booking DividendBookingOf(const TAktie& a, long double gross, long double withheld);
 
 // The holding after n of its units are sold: N − n units (counted in millionths, so no
 // rounding leaves a crumb), fees 1 and 3 scaled by (N − n)/N and rounded to cents.

@@ -308,11 +308,6 @@ std::string CutField(std::string text, std::size_t limit, const char* what, int 
     return text;
 }
 
-BookingDate BookingDateOfDay(std::int32_t day) {
-    const CalendarDate d = DayToDate(day);
-    return BookingDate{d.day, d.month, d.year};
-}
-
 // One data line, read and checked.
 struct Row {
     int line = 0;
@@ -541,21 +536,9 @@ bool PlanSell(const Row& row, const ImportRequest& req, Depot& depot, ImportPlan
         const long double take_units = static_cast<long double>(take) / 1e6L;
         const long double fees =
             row.fee * static_cast<long double>(take) / static_cast<long double>(n);
-        const SaleAmounts x = ComputeSale(a, take_units, price, fees);
-        Booking b;
-        b.date = BookingDateOfDay(row.date);
-        b.kind = BookingKind::kSale;
+        Booking b = SaleBookingOf(a, take_units, price, fees);
+        b.date = BookingDateOf(row.date);
         b.depot = req.depot_name;
-        b.wkn = a.WKN;
-        b.symbol = a.Symbol;
-        b.name = a.Name;
-        b.units = take_units;
-        b.kurs = price;
-        b.waehrung = a.Waehrung;
-        b.faktor = a.Faktor;
-        b.erloes = x.erloes;
-        b.einstand = x.einstand;
-        b.gewinn = x.gewinn;
         b.tage = row.date - a.Kaufdatum;
         b.units_after = static_cast<long double>(lot - take) / 1e6L;
         plan.bookings.push_back(b);
@@ -598,18 +581,9 @@ bool PlanDividend(const Row& row, const ImportRequest& req, Depot& depot, Import
         const long double tax_share = last ? tax - booked_tax : RoundCents(tax * weight);
         booked += share;
         booked_tax += tax_share;
-        Booking b;
-        b.date = BookingDateOfDay(row.date);
-        b.kind = BookingKind::kDividend;
+        Booking b = DividendBookingOf(a, RoundCents(share + tax_share), tax_share);
+        b.date = BookingDateOf(row.date);
         b.depot = req.depot_name;
-        b.wkn = a.WKN;
-        b.symbol = a.Symbol;
-        b.name = a.Name;
-        b.units = Units(a);
-        b.waehrung = a.Waehrung;
-        b.erloes = RoundCents(share + tax_share);
-        b.gewinn = b.erloes;
-        b.withheld = tax_share;
         b.tage = row.date - a.Kaufdatum;
         b.units_after = Units(a);
         plan.bookings.push_back(b);

@@ -120,9 +120,4 @@ bool BookWithWindows(const Booking& b, int pos) {
     return false;
 }
 
-BookingDate BookingDateOf(std::int32_t day_number) {
-    const CalendarDate d = DayToDate(day_number);
-    return {d.day, d.month, d.year};
-}
-
 }  // namespace mardun

@@ -67,7 +67,4 @@ void ShowJournalUnreadable(int error_number);
 // why, when it was not booked. True when the list changed.
 bool BookWithWindows(const Booking& b, int pos);
 
-// The calendar date of a day number, as the journal writes it.
-BookingDate BookingDateOf(std::int32_t day_number);
-
 }  // namespace mardun

@@ -93,19 +93,10 @@ int CheckDividend(const TAktie& a, const DividendForm& d) {
 }
 
 Booking DividendBooking(const TAktie& a, const DividendForm& d) {
-    Booking b;
+    Booking b = DividendBookingOf(a, RoundCents(d.amount), RoundCents(d.withheld));
     b.date = BookingDateOf(d.date);
-    b.kind = BookingKind::kDividend;
     b.depot = DepotName(CurrentDepot);
-    b.wkn = a.WKN;
-    b.symbol = a.Symbol;
-    b.name = a.Name;
-    b.units = Units(a);
-    b.waehrung = a.Waehrung;
-    b.erloes = RoundCents(d.amount);
-    b.gewinn = b.erloes;
     b.tage = d.date - a.Kaufdatum;
-    b.withheld = RoundCents(d.withheld);
     return b;
 }
 

@@ -155,21 +155,9 @@ int CheckSale(const TAktie& a, const SaleForm& s) {
 }
 
 Booking SaleBooking(const TAktie& a, const SaleForm& s) {
-    const SaleAmounts x = ComputeSale(a, UnitsOf(s), s.price, s.fees);
-    Booking b;
+    Booking b = SaleBookingOf(a, UnitsOf(s), s.price, s.fees);
     b.date = BookingDateOf(s.date);
-    b.kind = BookingKind::kSale;
     b.depot = DepotName(CurrentDepot);
-    b.wkn = a.WKN;
-    b.symbol = a.Symbol;
-    b.name = a.Name;
-    b.units = UnitsOf(s);
-    b.kurs = s.price;
-    b.waehrung = a.Waehrung;
-    b.faktor = a.Faktor;
-    b.erloes = x.erloes;
-    b.einstand = x.einstand;
-    b.gewinn = x.gewinn;
     b.tage = s.date - a.Kaufdatum;
     b.withheld = RoundCents(s.withheld);
     return b;
