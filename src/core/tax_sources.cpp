@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/aktie.h"
-#include "core/depot_store.h"
 #include "core/history.h"
 #include "core/log.h"
 #include "core/strings.h"
@@ -191,9 +190,9 @@ TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings) {
     return HoldingTaxSources(holdings, ReadSecurities().table);
 }
 
-TaxPage ProgramTaxPage(const std::vector<Booking>& journal, std::int32_t year) {
-    return ComputeTaxPage(journal, year, HoldingTaxSources(ReadDepotRecords(0)),
-                          TaxSettingsFromConfig());
+TaxPage ProgramTaxPage(const std::vector<Booking>& journal, std::int32_t year,
+                       const TaxSources& sources) {
+    return ComputeTaxPage(journal, year, sources, TaxSettingsFromConfig());
 }
 
 }  // namespace mardun

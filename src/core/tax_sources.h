@@ -83,8 +83,10 @@ TaxSources HoldingTaxSources(const std::vector<TAktie>& holdings);
 // The booking's loss pot as the bookings list shows it ("Akt.", "Allg", "frei").
 std::string BookingPotText(const Booking& b, const TaxSources& sources);
 
-// The tax page of year from the journal, the holdings of every depot in "Depot.Dat" and
-// the settings of "Mardun.Cfg".
-TaxPage ProgramTaxPage(const std::vector<Booking>& journal, std::int32_t year);
+// The tax page of year from the journal, the sources the account already holds for its
+// bookings list (so the depots and the table of securities are read once) and the
+// settings of "Mardun.Cfg".
+TaxPage ProgramTaxPage(const std::vector<Booking>& journal, std::int32_t year,
+                       const TaxSources& sources);
 
 }  // namespace mardun

@@ -37,7 +37,7 @@ ExportResult ExportAccount(std::int32_t year, const std::string& file_name) {
     }
     // The tax page follows the bookings, as the window's second page.
     AppendLine(out, "");
-    for (const std::string& line : TaxPageLines(ProgramTaxPage(journal, year))) {
+    for (const std::string& line : TaxPageLines(ProgramTaxPage(journal, year, sources))) {
         AppendLine(out, ToUtf8(line));
     }
     // A full disk is a failed export (reported with its exit code), not a fatal error.

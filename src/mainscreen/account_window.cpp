@@ -111,7 +111,7 @@ RedrawSet ShowAccount() {
     int top = 0;
     for (;;) {
         if (page == Page::kTaxes && taxes.empty()) {
-            taxes = TaxPageLines(ProgramTaxPage(journal, year), Config.DiskretMode);
+            taxes = TaxPageLines(ProgramTaxPage(journal, year, sources), Config.DiskretMode);
         }
         if (page == Page::kBookings) {
             DrawBookings(layout, account, sources, top);
