@@ -609,11 +609,11 @@ TEST_F(OnlineLoopTest, OnlineRunSaysWhatItGot) {
 
 // The list is drawn anew under the online run's window; the mark that more holdings
 // lie below stays on the frame while the window waits.
-TEST_F(LoopTest, TheScrollMarkStaysUnderTheOnlineWindow) {
+TEST_F(OnlineLoopTest, TheScrollMarkStaysUnderTheOnlineWindow) {
+    UseFakeWget();
     std::vector<TAktie> all;
     for (int i = 1; i <= 12; ++i) all.push_back(MakeHolding(std::to_string(100 + i), "Aktie"));
     WriteDepots(all, 1);
-    dir_.Write("WGet.Cmd", ":\n");
     console_->PushKeys({CharKey('w'), CharKey(' '), kAltX});
     RunMainScreen();
     const auto& shots = console_->snapshots;
