@@ -96,6 +96,7 @@ void ShowFirstFrameThenReadQuotes() {
     DrawHoldingDetails(MainView.CurrentIndex);
     MainView.DetailIndex = MainView.CurrentIndex;
     FlushScreen();
+    GiveWayToTerminal();
     PutBackAllDepots(std::move(all));
     ReadQuotesAndSave();
     ReadAktienFromSave(1);

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -404,6 +405,10 @@ void OpenProgramConsole() {
 void RestoreConsole() {
     auto& slot = ConsoleSlot();
     if (slot) slot->Restore();
+}
+
+void GiveWayToTerminal() {
+    ::sched_yield();
 }
 
 }  // namespace mardun

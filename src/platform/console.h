@@ -226,6 +226,11 @@ bool OpenTerminalConsole();
 // otherwise a headless 80 × 25 console (command-line exports from scripts and cron).
 void OpenProgramConsole();
 
+// Lets a waiting process have the processor before long work: on a busy or one-core
+// machine the terminal that reads our output may wait on this core, and it would draw a
+// frame just flushed only once our time slice ends (about 3 ms of the start's quote run).
+void GiveWayToTerminal();
+
 // Gives the terminal back (normal screen, visible cursor, cooked modes). Safe to
 // call any number of times, also when no terminal was ever opened.
 void RestoreConsole();
